@@ -1,0 +1,30 @@
+#include "app/Main.h"
+#include "platform/Display.h"
+#include "platform/Icons.h"
+#include "platform/SignalWatcher.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    PreferX11Platform();
+    if (!HasGraphicalDisplay()) {
+        std::fputs("Quobble needs a graphical display: start it from a desktop session, or try it with "
+                   "xvfb-run -a quobble.\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quobble"));
+    QApplication::setWindowIcon(MainIcon());
+
+    TFormMain FormMain;
+    FormMain.show();
+
+    TSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
+
+    return QApplication::exec();
+}

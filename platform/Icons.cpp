@@ -1,0 +1,6 @@
+#include "platform/Icons.h"
+
+QIcon MainIcon()
+{
+    return QIcon(QStringLiteral(":/MAINICON.xpm"));
+}

@@ -1,0 +1,61 @@
+#include "platform/SignalWatcher.h"
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Self-pipe: the handler only writes the signal number; everything else happens in the event loop.
+std::array<int, 2> SignalPipe {-1, -1};
+constexpr std::array<int, 3> WatchedSignals {SIGTERM, SIGHUP, SIGINT};
+
+extern "C" void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
+{
+    if (SignalPipe[0] < 0) {
+        if (::pipe2(SignalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+    }
+    FNotifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TSignalWatcher::readPipe);
+
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : WatchedSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+TSignalWatcher::~TSignalWatcher()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : WatchedSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+void TSignalWatcher::readPipe()
+{
+    unsigned char byte = 0;
+    while (::read(SignalPipe[0], &byte, 1) == 1)
+        emit TerminationRequested(byte);
+}
