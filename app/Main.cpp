@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/ErrorDisplay.h"
+#include "platform/Fonts.h"
 #include "ui_FormMain.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     , ui(std::make_unique<Ui::TFormMain>())
     , FClock(clock ? std::move(clock) : TMonotonicClock(steadyMilliseconds))
 {
+    InstallFontSubstitutes();
     ui->setupUi(this);
     applyDesign();
 

@@ -1,0 +1,17 @@
+#include "platform/Fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void InstallFontSubstitutes()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitutions(
+            QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine")});
+        return true;
+    }();
+    (void)installed;
+}
