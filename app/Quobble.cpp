@@ -20,10 +20,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quobble"));
     QApplication::setWindowIcon(MainIcon());
 
+    // Watch for termination signals from the start; one that arrives before the window exists waits in the pipe.
+    TSignalWatcher signalWatcher;
+
     TFormMain FormMain;
     FormMain.show();
 
-    TSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
 
     return QApplication::exec();

@@ -1,0 +1,37 @@
+# Shared by run.sh and test.sh: install what is missing, then configure and build.
+# shellcheck shell=bash
+set -euo pipefail
+
+QUOBBLE_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs the Debian/Ubuntu packages that are not there yet; the optional ones may be missing on some releases.
+install_packages() {
+    local -a required=("$@") missing=()
+    local package
+    for package in "${required[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_optional_packages() {
+    local package
+    for package in "$@"; do
+        install_packages "$package" || echo "Note: $package is not available here; the checks that need it are skipped."
+    done
+}
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-liberation)
+
+# configure_and_build BUILD_DIR [extra cmake arguments...]
+configure_and_build() {
+    local build_dir=$1
+    shift
+    cmake -S "$QUOBBLE_SOURCE_DIR" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quobble (Release) and starts it.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_packages "${BUILD_PACKAGES[@]}"
+build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build}
+configure_and_build "$build_dir"
+exec "$build_dir/quobble"
