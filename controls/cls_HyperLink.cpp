@@ -1,0 +1,479 @@
+#include "controls/cls_HyperLink.h"
+
+#include "platform/ShellOpen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <optional>
+
+namespace {
+
+// The result an activation reports when the desktop was not asked: just inside the shell's success range.
+constexpr int NotAskedResult = 33;
+constexpr int ShellSuccessAbove = 32;
+
+// Where the text starts, and the gap between the prefix and the caption.
+constexpr int TextLeft = 4;
+constexpr int PrefixGap = 2;
+// What the text needs beyond its own width, with and without an alias.
+constexpr int AddressSlack = 10;
+constexpr int AliasSlack = 8;
+constexpr int HeightSlack = 4;
+
+const QColor clBlue(0, 0, 255);
+const QColor clPurple(128, 0, 128);
+
+std::array<QString, 8> startPrefixes()
+{
+    return {QStringLiteral("mailto:"), QStringLiteral("file://"),    QStringLiteral("gopher://"),
+            QStringLiteral("http://"), QStringLiteral("news:"),      QStringLiteral("wais:"),
+            QStringLiteral("telnet:"), QString(21, QLatin1Char(' '))};
+}
+
+TMessageBox& messageBox()
+{
+    static TMessageBox box;
+    return box;
+}
+
+void showMessage(QWidget* owner, const QString& text)
+{
+    if (const TMessageBox& box = messageBox()) {
+        box(text);
+        return;
+    }
+    QMessageBox message(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
+    message.exec();
+}
+
+// The text cut so that it, followed by three periods, fits width; the text itself when it fits whole.
+QString withEndEllipsis(const QFontMetrics& metrics, const QString& text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    qsizetype fits = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (metrics.horizontalAdvance(text.left(middle) + dots) <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+        --fits;
+    return text.left(fits) + dots;
+}
+
+bool HandCursorLoaded = false;
+std::optional<QCursor> handCursor;
+
+void releaseHandCursor()
+{
+    handCursor.reset();
+    HandCursorLoaded = false;
+}
+
+} // namespace
+
+std::array<QString, 8> LinkPrefixes = startPrefixes();
+
+void ResetLinkPrefixes()
+{
+    LinkPrefixes = startPrefixes();
+}
+
+const QCursor& HandPointCursor()
+{
+    if (!HandCursorLoaded) {
+        // Bitmap bits are black, mask bits opaque; the hot spot is the tip of the index finger.
+        const QBitmap bitmap(QStringLiteral(":/HANDPOINT.xbm"));
+        const QBitmap mask(QStringLiteral(":/HANDPOINT_mask.xbm"));
+        handCursor.emplace(bitmap, mask, 12, 5);
+        HandCursorLoaded = true;
+        // Pixmaps must go while the application object still exists.
+        qAddPostRoutine(releaseHandCursor);
+    }
+    return *handCursor;
+}
+
+THyperLink::THyperLink(QWidget* parent) : QWidget(parent)
+{
+    setGeometry(20, 20, 100, 13);
+    setTransparent(true);
+    FLinkType = ltEmail;
+    FVisited = false;
+    FLinkColor = clBlue;
+    FVisitedColor = clPurple;
+    FAutoSize = true;
+    setShowHint(true);
+    LinkPrefixes[ltCustom].clear();
+    FLinkMenu = new QMenu(this);
+    FLinkMenu->setObjectName(QStringLiteral("LinkMenu"));
+    FLoadedHint.clear();
+    setCursor(HandPointCursor());
+}
+
+THyperLink::~THyperLink() = default;
+
+void THyperLink::Loaded()
+{
+    FLoading = false;
+
+    // The form asks for the shortcut "Strg+C", a name the shortcut-text parser does not know, so the item has none.
+    auto* item = new QAction(QStringLiteral("Copy Url to clipboard"), this);
+    item->setObjectName(QStringLiteral("CopyUrl"));
+    connect(item, &QAction::triggered, this, &THyperLink::CopyUrlClick);
+    FLinkMenu->addAction(item);
+
+    FOnMouseDown = [this](THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        LinkMouseDown(Sender, Button, Shift, X, Y);
+    };
+    // The right press is handled here; the parent must not open a context menu of its own on top.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    if (FLoadedHint.isEmpty())
+        FLoadedHint = toolTip();
+
+    updateLayout();
+    update();
+}
+
+void THyperLink::setAlias(const QString& value)
+{
+    if (value == FAlias)
+        return;
+    FAlias = value;
+    invalidate();
+}
+
+void THyperLink::setAutoSize(bool value)
+{
+    if (value == FAutoSize)
+        return;
+    FAutoSize = value;
+    invalidate();
+}
+
+void THyperLink::setLinkType(TLinkType value)
+{
+    if (value == FLinkType)
+        return;
+    FLinkType = value;
+    FVisited = false;
+    invalidate();
+}
+
+void THyperLink::setTransparent(bool value)
+{
+    if (value == FTransparent)
+        return;
+    FTransparent = value;
+    // An opaque link paints every pixel itself, so Qt need not draw the parent beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !value);
+    invalidate();
+}
+
+void THyperLink::setLinkColor(const QColor& value)
+{
+    if (value == FLinkColor)
+        return;
+    FLinkColor = value;
+    invalidate();
+}
+
+void THyperLink::setVisitedColor(const QColor& value)
+{
+    if (value == FVisitedColor)
+        return;
+    FVisitedColor = value;
+    invalidate();
+}
+
+void THyperLink::setVisited(bool value)
+{
+    if (value == FVisited)
+        return;
+    FVisited = value;
+    invalidate();
+}
+
+QString THyperLink::CustomPrefix() const
+{
+    return LinkPrefixes[ltCustom];
+}
+
+void THyperLink::setCustomPrefix(const QString& value)
+{
+    // Compared with the stored, already cut text: setting the same long text again stores it again.
+    QString& slot = LinkPrefixes[ltCustom];
+    if (value == slot)
+        return;
+    slot = value.left(MaxCustomPrefixLength);
+    // Other ltCustom links pick the new prefix up when they next paint.
+    if (FLinkType == ltCustom)
+        invalidate();
+}
+
+void THyperLink::setCaption(const QString& value)
+{
+    FCaption = value;
+    FVisited = false;
+    invalidate();
+}
+
+void THyperLink::setAlign(TAlign value)
+{
+    if (value == FAlign)
+        return;
+    FAlign = value;
+    invalidate();
+}
+
+QColor THyperLink::Color() const
+{
+    return palette().color(QPalette::Window);
+}
+
+void THyperLink::setColor(const QColor& value)
+{
+    if (value == Color())
+        return;
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, value);
+    setPalette(colors);
+    invalidate();
+}
+
+QString THyperLink::Address() const
+{
+    return LinkPrefixes[FLinkType] + FCaption;
+}
+
+TMessageBox THyperLink::SetMessageBox(TMessageBox box)
+{
+    std::swap(box, messageBox());
+    return box;
+}
+
+QSize THyperLink::sizeHint() const
+{
+    return QSize(textWidth(), textHeight() + HeightSlack);
+}
+
+void THyperLink::Click()
+{
+    bool ExecuteIt = true;
+    int result = NotAskedResult;
+    if (FLoading)
+        return;
+
+    // A handler may close the form that owns this link.
+    const QPointer<THyperLink> alive(this);
+    if (const TBeforeExecuteEvent handler = FOnBeforeExecuted) {
+        handler(this, ExecuteIt);
+        if (!alive)
+            return;
+    }
+    if (!ExecuteIt)
+        return;
+    if (const TExecuteEvent handler = FOnExecute) {
+        handler(this, ExecuteIt);
+        if (!alive)
+            return;
+    }
+    if (ExecuteIt)
+        result = ShellOpen(Address());
+    if (result > ShellSuccessAbove) {
+        setVisited(true);
+        update();
+    }
+    if (const TAfterExecuteEvent handler = FOnAfterExecuted)
+        handler(this, result);
+}
+
+void THyperLink::LinkMouseDown(THyperLink* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int X, int Y)
+{
+    if (Button == TMouseButton::mbRight)
+        FLinkMenu->popup(mapToGlobal(QPoint(X, Y)));
+}
+
+void THyperLink::CopyUrlClick()
+{
+    const QString address = Address();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(address);
+    // Another program may own the clipboard or take it over at once; what reads back is what was written.
+    if (clipboard->text() != address)
+        showMessage(window(), QStringLiteral("Could not write to clipboard"));
+}
+
+bool THyperLink::event(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::Polish:
+            // A link made in code is never loaded: it is complete once it is about to be shown.
+            if (FLoading) {
+                FLoading = false;
+                updateLayout();
+            }
+            break;
+        case QEvent::ToolTip:
+            if (!FShowHint)
+                return true;
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void THyperLink::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateLayout();
+    QWidget::changeEvent(event);
+}
+
+void THyperLink::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+void THyperLink::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        FClicked = true;
+    mouseDown(*event);
+    event->accept();
+}
+
+void THyperLink::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double-click is no new click: its release must not activate the link again.
+    FClicked = false;
+    if (event->button() == Qt::LeftButton && FOnDblClick) {
+        const TNotifyEvent handler = FOnDblClick;
+        const QPointer<THyperLink> alive(this);
+        handler(this);
+        if (!alive)
+            return;
+    }
+    mouseDown(*event);
+    event->accept();
+}
+
+void THyperLink::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !FClicked)
+        return;
+    FClicked = false;
+    if (rect().contains(event->position().toPoint()))
+        Click();
+}
+
+void THyperLink::mouseDown(const QMouseEvent& event)
+{
+    const std::optional<TMouseButton> button = MouseButtonOf(event.button());
+    if (!button || !FOnMouseDown)
+        return;
+    const QPoint at = event.position().toPoint();
+    const TMouseEvent handler = FOnMouseDown;
+    handler(this, *button, ShiftStateOf(event), at.x(), at.y());
+}
+
+void THyperLink::invalidate()
+{
+    if (FLoading)
+        return;
+    updateLayout();
+    update();
+}
+
+void THyperLink::updateLayout()
+{
+    if (FLoading)
+        return;
+    FLayoutPrefix = LinkPrefixes[FLinkType];
+    const int W = textWidth();
+    const int H = textHeight();
+    if (FAutoSize) {
+        QSize size = this->size();
+        if (FAlign == alNone || FAlign == alLeft || FAlign == alRight)
+            size.setWidth(W);
+        if (FAlign == alNone || FAlign == alTop || FAlign == alBottom)
+            size.setHeight(H + HeightSlack);
+        resize(size);
+    }
+    setToolTip(W > width() || FLoadedHint.isEmpty() ? Address() : FLoadedHint);
+}
+
+QFont THyperLink::canvasFont() const
+{
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    return underlined;
+}
+
+int THyperLink::textWidth() const
+{
+    const QFontMetrics metrics(canvasFont());
+    if (FAlias.isEmpty())
+        return metrics.horizontalAdvance(FCaption + LinkPrefixes[FLinkType]) + AddressSlack;
+    return metrics.horizontalAdvance(FAlias) + AliasSlack;
+}
+
+int THyperLink::textHeight() const
+{
+    return QFontMetrics(canvasFont()).size(0, QStringLiteral("xY")).height();
+}
+
+void THyperLink::paintEvent(QPaintEvent* /*event*/)
+{
+    if (FLoading)
+        return;
+    // Another link may have changed the shared custom prefix since this one was measured.
+    if (FLayoutPrefix != LinkPrefixes[FLinkType])
+        updateLayout();
+
+    QPainter painter(this);
+    drawBackground(painter);
+    drawText(painter);
+}
+
+void THyperLink::drawBackground(QPainter& painter)
+{
+    if (!FTransparent)
+        painter.fillRect(rect(), Color());
+}
+
+void THyperLink::drawText(QPainter& painter)
+{
+    painter.setFont(canvasFont());
+    painter.setPen(FVisited ? FVisitedColor : FLinkColor);
+    const QFontMetrics metrics = painter.fontMetrics();
+
+    // One line at the top of the rectangle, cut at its edges.
+    constexpr int flags = Qt::AlignLeft | Qt::AlignTop;
+    QRect area = rect();
+    area.setLeft(area.left() + TextLeft);
+    if (!FAlias.isEmpty()) {
+        painter.drawText(area, flags, FAlias);
+        return;
+    }
+    const QString& prefix = LinkPrefixes[FLinkType];
+    painter.drawText(area, flags, prefix);
+    area.setLeft(area.left() + metrics.horizontalAdvance(prefix) + PrefixGap);
+    if (area.width() > 0)
+        painter.drawText(area, flags, withEndEllipsis(metrics, FCaption, area.width()));
+}

@@ -1,0 +1,31 @@
+#include "platform/ShellOpen.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+// A scheme of two or more characters; a single letter before the colon would be a Windows drive.
+bool startsWithScheme(const QString& address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(address).hasMatch();
+}
+
+} // namespace
+
+int ShellOpen(const QString& address)
+{
+    if (address.trimmed().isEmpty())
+        return ShellOpenNotFound;
+    // Tolerant parsing keeps the address as written ("?subject=About Quobble" stays the query, the space becomes
+    // %20). Only a text without a scheme is a path, taken relative to the working directory.
+    const QUrl url = startsWithScheme(address)
+        ? QUrl(address, QUrl::TolerantMode)
+        : QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    if (!url.isValid())
+        return ShellOpenNotFound;
+    return QDesktopServices::openUrl(url) ? ShellOpenSucceeded : ShellOpenNoAssociation;
+}
