@@ -1,13 +1,21 @@
 #include "app/Main.h"
 
 #include "app/ErrorDisplay.h"
+#include "dialogs/About.h"
+#include "platform/Errors.h"
 #include "platform/Fonts.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "ui_FormMain.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -31,12 +39,14 @@ qint64 steadyMilliseconds()
     return clock.elapsed();
 }
 
-QFont pixelFont(const QString& family, int pixelSize, bool bold)
+const QString SettingsSection = QStringLiteral("Settings");
+
+// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again.
+bool isOnSomeScreen(const QRect& frame)
 {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const QScreen* screen) { return screen->geometry().intersects(frame); });
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -116,6 +126,8 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     Timer->setTimerType(Qt::PreciseTimer);
     Timer->setInterval(TickIntervalMs);
 
+    createPopupMenu();
+
     connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
     connect(ui->ButtonWait, &QPushButton::clicked, this, &TFormMain::ButtonWaitClick);
     ui->ButtonWait->installEventFilter(this);
@@ -137,8 +149,8 @@ void TFormMain::applyDesign()
     setFixedSize(167, 97);
     move(DesignLeft, DesignTop);
 
-    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
-    const QFont valueFont = pixelFont(QStringLiteral("Courier New"), 13, true);
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
+    const QFont valueFont = DesignFont(QStringLiteral("Courier New"), 13, true);
     for (QLabel* label : {ui->LabelWastedTime, ui->LabelTotalTime, ui->LabelPercent})
         label->setFont(valueFont);
     setTextColor(ui->LabelWastedTime, QColor(0, 0, 255));
@@ -166,12 +178,186 @@ void TFormMain::FormCreate()
     FWaiting = false;
     FCreditedUntil = FClock();
 
+    readSettings();
+    checkMenuItems();
     setButtonShowHint(FHintSetting);
     ui->ButtonWait->setText(QStringLiteral("Click Me"));
     setBarColor(palette().color(QPalette::Button));
 }
 
-void TFormMain::FormClose() { }
+void TFormMain::readSettings()
+{
+    const TIniFile ini(SettingsFilePath());
+    const int left = ini.ReadInteger(SettingsSection, QStringLiteral("Left"), x());
+    const int top = ini.ReadInteger(SettingsSection, QStringLiteral("Top"), y());
+    FLimit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50);
+    FHintSetting = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
+
+    const QPoint stored(left, top);
+    move(isOnSomeScreen(QRect(stored, frameGeometry().size())) ? stored : QPoint(DesignLeft, DesignTop));
+}
+
+void TFormMain::FormClose()
+{
+    // Each write goes to the disk at once; a refused one raises and stops the close.
+    TIniFile ini(SettingsFilePath());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), x());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), FLimit);
+    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), FHintSetting);
+    ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),
+                    QStringLiteral("Developped by Orvalin"));
+}
+
+void TFormMain::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto named = [](QAction* action, const char* name) {
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    About1 = named(PopupMenu1->addAction(QStringLiteral("&About...")), "About1");
+    Help1 = named(PopupMenu1->addAction(QStringLiteral("Help...")), "Help1");
+    N2 = named(PopupMenu1->addSeparator(), "N2");
+    ShowHint1 = named(PopupMenu1->addAction(QStringLiteral("Show Hint")), "ShowHint1");
+    ShowHint1->setCheckable(true);
+
+    QMenu* limitMenu = PopupMenu1->addMenu(QStringLiteral("Limit"));
+    limitMenu->setObjectName(QStringLiteral("Limit1Menu"));
+    Limit1 = named(limitMenu->menuAction(), "Limit1");
+    auto* limitGroup = new QActionGroup(limitMenu);
+    limitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    QAction** limitItems[] = {&N101, &N201, &N301, &N401, &N501, &N601, &N701, &N801, &N901};
+    for (int i = 0; i < 9; ++i) {
+        const int percent = (i + 1) * 10;
+        QAction* item = limitMenu->addAction(QString::number(percent) + QStringLiteral("%"));
+        item->setObjectName(QStringLiteral("N%1").arg(percent * 10 + 1));
+        item->setCheckable(true);
+        limitGroup->addAction(item);
+        *limitItems[i] = item;
+        connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { PercentageClick(item); }); });
+    }
+
+    N1 = named(PopupMenu1->addSeparator(), "N1");
+    Exit1 = named(PopupMenu1->addAction(QStringLiteral("E&xit")), "Exit1");
+
+    connect(About1, &QAction::triggered, this, &TFormMain::FormDblClick);
+    connect(Help1, &QAction::triggered, this, &TFormMain::Help1Click);
+    connect(ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
+    connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
+
+    // F1 while the menu is open is the window's help request.
+    PopupMenu1->installEventFilter(this);
+    limitMenu->installEventFilter(this);
+}
+
+qint32 TFormMain::NearestLimit(qint32 limit)
+{
+    if (limit <= 10)
+        return 10;
+    if (limit >= 90)
+        return 90;
+    return (limit + 5) / 10 * 10;
+}
+
+void TFormMain::checkMenuItems()
+{
+    // A stored limit between the menu's steps would leave no item checked while the alarm used a value nobody can
+    // see or pick again, so it moves to the nearest step.
+    FLimit = NearestLimit(FLimit);
+    const std::pair<qint32, QAction*> items[]
+        = {{10, N101}, {20, N201}, {30, N301}, {40, N401}, {50, N501}, {60, N601}, {70, N701}, {80, N801}, {90, N901}};
+    for (const auto& [limit, item] : items) {
+        if (FLimit == limit)
+            FLimitItem = item;
+    }
+    FLimitItem->setChecked(true);
+    ShowHint1->setChecked(FHintSetting);
+}
+
+void TFormMain::PercentageClick(QAction* sender)
+{
+    FLimitItem->setChecked(false);
+    FLimitItem = sender;
+    FLimitItem->setChecked(true);
+    // The item's name carries its limit: N301 is 30 %.
+    const QString digits = sender->objectName().mid(1, 2);
+    bool ok = false;
+    const int limit = digits.toInt(&ok);
+    if (!ok)
+        throw EQuobbleError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+    FLimit = limit;
+}
+
+void TFormMain::ShowHint1Click()
+{
+    // The item toggles its own check mark when chosen; the setting follows it.
+    FHintSetting = ShowHint1->isChecked();
+    setButtonShowHint(FHintSetting);
+}
+
+void TFormMain::FormDblClick()
+{
+    Guarded([this] {
+        auto box = std::make_unique<TAboutBox>(this);
+        box->exec();
+    });
+}
+
+bool TFormMain::FormHelp(quint16 /*command*/, qintptr /*data*/, bool& /*callHelp*/)
+{
+    FormDblClick();
+    return true;
+}
+
+void TFormMain::Help1Click()
+{
+    if (FHelpDialog)
+        FHelpDialog->exec();
+}
+
+void TFormMain::Exit1Click()
+{
+    close();
+}
+
+void TFormMain::popupMenuAt(const QPoint& globalPos)
+{
+    PopupMenu1->popup(globalPos);
+}
+
+void TFormMain::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Here the menu request comes with the right press; it opens on the release instead, so the press and release
+    // reach the button first, as they do where menus open on release.
+    if (event->reason() == QContextMenuEvent::Mouse && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+        FMenuOnRelease = true;
+    } else {
+        popupMenuAt(event->globalPos());
+    }
+    event->accept();
+}
+
+void TFormMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && FMenuOnRelease) {
+        FMenuOnRelease = false;
+        popupMenuAt(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TFormMain::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Only the window's own surface opens the About box; labels and the bar pass their clicks up to here too.
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
+        FormDblClick();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
 
 void TFormMain::TimerTimer()
 {
@@ -235,6 +421,16 @@ void TFormMain::ButtonWaitClick()
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
+        && qobject_cast<QMenu*>(watched) != nullptr) {
+        // Close the menu first; the About box then runs from the event loop, not inside the menu's key handling.
+        PopupMenu1->close();
+        QTimer::singleShot(0, this, [this] {
+            bool callHelp = false;
+            FormHelp(0, 0, callHelp);
+        });
+        return true;
+    }
     if (watched == ui->ButtonWait) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:

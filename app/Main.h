@@ -7,6 +7,8 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
+class QDialog;
 class QMenu;
 class QTimer;
 
@@ -49,15 +51,32 @@ public:
 
     static QColor LightYellow() { return QColor(255, 255, 128); }
 
+    // The help dialog lives for the whole run and is created after this window; every "Help..." shows it.
+    void SetHelpDialog(QDialog* helpDialog) { FHelpDialog = helpDialog; }
+
+    // The nearest of the menu's limits (10, 20, ..., 90): halves round up, anything below 10 gives 10 and
+    // anything above 90 gives 90.
+    static qint32 NearestLimit(qint32 limit);
+
 public slots:
     void TimerTimer();
+
+    bool FormHelp(quint16 command, qintptr data, bool& callHelp);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private slots:
+    void FormDblClick();
+    void Exit1Click();
+    void Help1Click();
     void ButtonWaitClick();
+    void PercentageClick(QAction* sender);
+    void ShowHint1Click();
 
 private:
     void FormCreate();
@@ -66,11 +85,32 @@ private:
     void ButtonWaitMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
     void applyDesign();
+    void readSettings();
+    void createPopupMenu();
+    void checkMenuItems();
+    void popupMenuAt(const QPoint& globalPos);
     void setButtonShowHint(bool show);
     void setBarColor(const QColor& color);
 
     std::unique_ptr<Ui::TFormMain> ui;
     QTimer* Timer = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Limit1 = nullptr;
+    QAction* N101 = nullptr;
+    QAction* N201 = nullptr;
+    QAction* N301 = nullptr;
+    QAction* N401 = nullptr;
+    QAction* N501 = nullptr;
+    QAction* N601 = nullptr;
+    QAction* N701 = nullptr;
+    QAction* N801 = nullptr;
+    QAction* N901 = nullptr;
+    QAction* ShowHint1 = nullptr;
 
     qint32 FClickCount = 0;
     qint32 FTotalSeconds = 0;
@@ -83,4 +123,6 @@ private:
     TMonotonicClock FClock;
     qint64 FCreditedUntil = 0; // clock reading up to which whole seconds have been counted
     QString FButtonHint;
+    QDialog* FHelpDialog = nullptr;
+    bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up
 };

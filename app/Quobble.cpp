@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
 #include "platform/SignalWatcher.h"
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
     TSignalWatcher signalWatcher;
 
     TFormMain FormMain;
+    // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.
+    TFormHelpMe FormHelpMe(&FormMain);
+    FormMain.SetHelpDialog(&FormHelpMe);
     FormMain.show();
 
     QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);

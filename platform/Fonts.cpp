@@ -15,3 +15,11 @@ void InstallFontSubstitutes()
     }();
     (void)installed;
 }
+
+QFont DesignFont(const QString& family, int pixelSize, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}

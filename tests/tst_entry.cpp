@@ -1,4 +1,5 @@
 // The real executable: how it starts without a display and how it ends on a termination signal.
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,7 @@ void tst_Entry::signalClosesTheWindow()
     QVERIFY(quobble.waitForFinished(10000));
     QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quobble.exitCode(), 0);
+    QVERIFY2(QFile::exists(config.path() + QStringLiteral("/Quobble/QOB.INI")), "the close handler saved the settings");
 }
 
 QTEST_GUILESS_MAIN(tst_Entry)

@@ -1,0 +1,293 @@
+// The context menu and the window commands: limit, hint, About, Help, Exit, double-click and F1.
+#include "ModalHelper.h"
+#include "app/Main.h"
+#include "dialogs/About.h"
+#include "dialogs/HelpMe.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_Menu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void structure();
+    void limitChangesColourAtNextTick();
+    void limitItemsAreRadioItems();
+    void hintToggle();
+    void aboutBoxIsNewEachTime();
+    void helpDialogIsOneInstance();
+    void f1InMenuOpensAbout();
+    void f1ElsewhereDoesNothing();
+    void doubleClick_data();
+    void doubleClick();
+    void rightClickOpensMenu_data();
+    void rightClickOpensMenu();
+    void timerTicksDuringModalDialog();
+
+private:
+    QAction* action(const char* name) const { return FForm->findChild<QAction*>(QLatin1String(name)); }
+    QMenu* popup() const { return FForm->findChild<QMenu*>(QStringLiteral("PopupMenu1")); }
+    void tick(qint64 seconds = 1)
+    {
+        FNow += seconds * 1000;
+        FForm->TimerTimer();
+    }
+
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TFormMain> FForm;
+    qint64 FNow = 0;
+};
+
+void tst_Menu::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", FConfig->path().toLocal8Bit());
+    QApplication::setApplicationName(QStringLiteral("Quobble"));
+    FNow = 0;
+    FForm = std::make_unique<TFormMain>(nullptr, [this] { return FNow; });
+    FForm->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void tst_Menu::cleanup()
+{
+    FForm.reset();
+    FConfig.reset();
+}
+
+void tst_Menu::structure()
+{
+    QStringList shown;
+    for (QAction* item : popup()->actions())
+        shown << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(shown, (QStringList {"&About...", "Help...", "-", "Show Hint", "Limit", "-", "E&xit"}));
+
+    QStringList names;
+    for (QAction* item : popup()->actions())
+        names << item->objectName();
+    QCOMPARE(names, (QStringList {"About1", "Help1", "N2", "ShowHint1", "Limit1", "N1", "Exit1"}));
+
+    QMenu* limits = action("Limit1")->menu();
+    QVERIFY(limits);
+    QStringList limitTexts;
+    QStringList limitNames;
+    for (QAction* item : limits->actions()) {
+        limitTexts << item->text();
+        limitNames << item->objectName();
+        QVERIFY(item->isCheckable());
+        QCOMPARE(item->isChecked(), item->objectName() == QStringLiteral("N501"));
+    }
+    QCOMPARE(limitTexts, (QStringList {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%"}));
+    QCOMPARE(limitNames, (QStringList {"N101", "N201", "N301", "N401", "N501", "N601", "N701", "N801", "N901"}));
+    QVERIFY(action("ShowHint1")->isCheckable());
+    QVERIFY(action("ShowHint1")->isChecked());
+    QCOMPARE(FForm->Limit(), 50);
+}
+
+void tst_Menu::limitChangesColourAtNextTick()
+{
+    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    const QColor face = FForm->palette().color(QPalette::Button);
+    QTest::mousePress(button, Qt::LeftButton);
+    tick(35);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    tick(65);
+    QCOMPARE(FForm->findChild<QLabel*>(QStringLiteral("LabelPercent"))->text(), QStringLiteral("35%"));
+    QCOMPARE(FForm->BarColor(), face);
+
+    action("N301")->trigger();
+    QCOMPARE(FForm->Limit(), 30);
+    QCOMPARE(FForm->BarColor(), face); // not before the next tick
+    tick();
+    QCOMPARE(FForm->BarColor(), TFormMain::LightYellow());
+
+    action("N401")->trigger();
+    QCOMPARE(FForm->Limit(), 40);
+    QCOMPARE(FForm->BarColor(), TFormMain::LightYellow());
+    tick();
+    QCOMPARE(FForm->BarColor(), face);
+}
+
+void tst_Menu::limitItemsAreRadioItems()
+{
+    for (const char* name : {"N101", "N901", "N701"}) {
+        action(name)->trigger();
+        int checked = 0;
+        for (QAction* item : action("Limit1")->menu()->actions())
+            checked += item->isChecked() ? 1 : 0;
+        QCOMPARE(checked, 1);
+        QVERIFY(action(name)->isChecked());
+    }
+    QCOMPARE(FForm->Limit(), 70);
+    // Choosing the checked item again keeps it checked.
+    action("N701")->trigger();
+    QVERIFY(action("N701")->isChecked());
+    QCOMPARE(FForm->Limit(), 70);
+}
+
+void tst_Menu::hintToggle()
+{
+    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    QVERIFY(!button->toolTip().isEmpty());
+    action("ShowHint1")->trigger();
+    QVERIFY(!action("ShowHint1")->isChecked());
+    QVERIFY(!FForm->HintSetting());
+    QVERIFY(button->toolTip().isEmpty());
+    // A press and release now leave the hint off.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->toolTip().isEmpty());
+
+    action("ShowHint1")->trigger();
+    QVERIFY(FForm->HintSetting());
+    QVERIFY(!button->toolTip().isEmpty());
+}
+
+void tst_Menu::aboutBoxIsNewEachTime()
+{
+    QList<QPointer<QWidget>> boxes;
+    for (int i = 0; i < 2; ++i) {
+        WhenModal([&](QWidget* modal) {
+            boxes << modal;
+            QVERIFY(qobject_cast<TAboutBox*>(modal));
+            modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        });
+        action("About1")->trigger();
+        QCOMPARE(boxes.size(), i + 1);
+        QVERIFY2(boxes.last().isNull(), "the box is destroyed when it closes");
+    }
+}
+
+void tst_Menu::helpDialogIsOneInstance()
+{
+    TFormHelpMe help(FForm.get());
+    FForm->SetHelpDialog(&help);
+    for (int i = 0; i < 2; ++i) {
+        QWidget* seen = nullptr;
+        WhenModal([&](QWidget* modal) {
+            seen = modal;
+            modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        });
+        action("Help1")->trigger();
+        QCOMPARE(seen, static_cast<QWidget*>(&help));
+        QCOMPARE(help.result(), int(QDialog::Accepted));
+        QVERIFY(help.isHidden());
+    }
+}
+
+void tst_Menu::f1InMenuOpensAbout()
+{
+    popup()->popup(FForm->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(popup()));
+    bool aboutOpened = false;
+    WhenModal([&](QWidget* modal) {
+        aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
+        modal->close();
+    });
+    QTest::keyClick(popup(), Qt::Key_F1);
+    QTRY_VERIFY(aboutOpened);
+    QVERIFY(!popup()->isVisible());
+}
+
+void tst_Menu::f1ElsewhereDoesNothing()
+{
+    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    QTest::keyClick(button, Qt::Key_F1);
+    QTest::keyClick(FForm.get(), Qt::Key_F1);
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_Menu::doubleClick_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<bool>("opensAbout");
+    QTest::newRow("window surface") << QString() << QPoint(2, 2) << true;
+    QTest::newRow("surface between label and bar") << QString() << QPoint(100, 40) << true;
+    QTest::newRow("label") << "Label1" << QPoint(5, 5) << false;
+    QTest::newRow("value label") << "LabelTotalTime" << QPoint(40, 5) << false;
+    QTest::newRow("bar") << "ProgressBar" << QPoint(20, 4) << false;
+}
+
+void tst_Menu::doubleClick()
+{
+    QFETCH(QString, child);
+    QFETCH(QPoint, where);
+    QFETCH(bool, opensAbout);
+    QWidget* target = child.isEmpty() ? FForm.get() : FForm->findChild<QWidget*>(child);
+    QVERIFY(target);
+    if (child.isEmpty())
+        QCOMPARE(FForm->childAt(where), nullptr);
+
+    bool aboutOpened = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
+            modal->close();
+        },
+        opensAbout ? 5000 : 200);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, where);
+    QTest::qWait(opensAbout ? 0 : 250);
+    QTRY_COMPARE(aboutOpened, opensAbout);
+}
+
+void tst_Menu::rightClickOpensMenu_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::newRow("button") << "ButtonWait";
+    QTest::newRow("label") << "Label3";
+    QTest::newRow("bar") << "ProgressBar";
+    QTest::newRow("window") << QString();
+}
+
+// The menu opens on the release, after the button has had its press and release, so the button's hint and
+// caption are back when the menu shows.
+void tst_Menu::rightClickOpensMenu()
+{
+    QFETCH(QString, child);
+    QWidget* target = child.isEmpty() ? FForm.get() : FForm->findChild<QWidget*>(child);
+    const QPoint where = child.isEmpty() ? QPoint(2, 2) : target->rect().center();
+    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+
+    QTest::mousePress(target, Qt::RightButton, {}, where);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, where, target->mapToGlobal(where));
+    QApplication::sendEvent(target, &request);
+    QVERIFY(!popup()->isVisible());
+    QTest::mouseRelease(target, Qt::RightButton, {}, where);
+    QTRY_VERIFY(popup()->isVisible());
+    QVERIFY(!button->toolTip().isEmpty());
+    QCOMPARE(button->text(), QStringLiteral("Click Me"));
+    popup()->close();
+}
+
+void tst_Menu::timerTicksDuringModalDialog()
+{
+    FForm->findChild<QTimer*>(QStringLiteral("Timer"))->start();
+    WhenModal([&](QWidget* modal) {
+        FNow += 3000;
+        // Wait inside the dialog's own loop for the real timer to pick up the three seconds.
+        auto* check = new QTimer(modal);
+        connect(check, &QTimer::timeout, modal, [this, modal] {
+            if (FForm->TotalSeconds() >= 3)
+                modal->close();
+        });
+        check->start(20);
+        QTimer::singleShot(4000, modal, &QWidget::close);
+    });
+    action("About1")->trigger();
+    QCOMPARE(FForm->TotalSeconds(), 3);
+}
+
+QTEST_MAIN(tst_Menu)
+#include "tst_menu.moc"
