@@ -416,6 +416,9 @@ void THyperLink::updateLayout()
         resize(size);
     }
     setToolTip(W > width() || FLoadedHint.isEmpty() ? Address() : FLoadedHint);
+    // A screen reader reads what the link shows and what it opens.
+    setAccessibleName(FAlias.isEmpty() ? Address() : FAlias);
+    setAccessibleDescription(Address());
 }
 
 QFont THyperLink::canvasFont() const

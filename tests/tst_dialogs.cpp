@@ -126,6 +126,8 @@ void tst_Dialogs::aboutLinks()
     QCOMPARE(link->Alias(), alias);
     QCOMPARE(link->Address(), address);
     QCOMPARE(link->Hint(), hint);
+    QCOMPARE(link->accessibleName(), alias);
+    QCOMPARE(link->accessibleDescription(), address);
     QVERIFY(link->ShowHint());
     QVERIFY(!link->Visited());
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);

@@ -127,6 +127,14 @@ void tst_FormMain::designBeforeFirstTick()
     QTRY_COMPARE(QApplication::focusWidget(), f.button);
     QCOMPARE(f.form->BarColor(), form.palette().color(QPalette::Button));
 
+    // What a screen reader can say about each part that shows a value.
+    for (const char* name : {"LabelWastedTime", "LabelTotalTime", "LabelPercent", "ProgressBar"}) {
+        const auto* widget = form.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(!widget->accessibleName().isEmpty(), name);
+        QVERIFY2(!widget->accessibleDescription().isEmpty(), name);
+    }
+    QVERIFY(!f.button->accessibleDescription().isEmpty());
+
     const QFont valueFont = form.findChild<QLabel*>(QStringLiteral("LabelWastedTime"))->font();
     QCOMPARE(valueFont.pixelSize(), 13);
     QVERIFY(valueFont.bold());
