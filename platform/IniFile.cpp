@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -32,8 +33,8 @@ struct TIniLine
     qsizetype Begin = 0;
     qsizetype End = 0;
     qsizetype Next = 0;
-    QByteArray Name;
-    QByteArray Value;
+    QByteArrayView Name; // views into the file's bytes
+    QByteArrayView Value;
 };
 
 // Where a section and a key of it sit among the lines; -1 when absent.
@@ -58,18 +59,18 @@ QList<TIniLine> parseLines(const QByteArray& bytes)
             line.Next = lineFeed + 1;
             line.End = (lineFeed > pos && bytes[lineFeed - 1] == '\r') ? lineFeed - 1 : lineFeed;
         }
-        const QByteArray text = bytes.mid(line.Begin, line.End - line.Begin).trimmed();
+        const QByteArrayView text = QByteArrayView(bytes).sliced(line.Begin, line.End - line.Begin).trimmed();
         line.Blank = text.isEmpty();
         if (text.startsWith('[')) {
             const qsizetype close = text.indexOf(']');
             line.Kind = TIniLine::lkSection;
-            line.Name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            line.Name = text.sliced(1, (close < 0 ? text.size() : close) - 1).trimmed();
         } else if (!text.startsWith(';')) {
             const qsizetype equals = text.indexOf('=');
             if (equals >= 0) {
                 line.Kind = TIniLine::lkKey;
-                line.Name = text.left(equals).trimmed();
-                line.Value = text.mid(equals + 1).trimmed();
+                line.Name = text.first(equals).trimmed();
+                line.Value = text.sliced(equals + 1).trimmed();
             }
         }
         lines.append(line);
@@ -83,7 +84,7 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b)
+bool sameName(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
@@ -95,7 +96,7 @@ bool sameName(const QByteArray& a, const QByteArray& b)
 }
 
 // Keys before the first section header belong to no section and are never found.
-TIniPlace findPlace(const QList<TIniLine>& lines, const QByteArray& section, const QByteArray& key)
+TIniPlace findPlace(const QList<TIniLine>& lines, QByteArrayView section, QByteArrayView key)
 {
     TIniPlace place;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -158,6 +159,13 @@ QString cutValue(const QString& text)
     return text;
 }
 
+// QString::fromUtf8 drops a leading U+FEFF; in a value it is a character like any other.
+QString decodeValue(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 int digitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -200,33 +208,53 @@ std::optional<qint32> parseInteger(QString text)
     return static_cast<qint32>(negative ? -magnitude : magnitude);
 }
 
+using TStat = struct stat;
+
 enum class TReadResult { rrRead, rrMissing, rrFailed };
 
-// Reads a regular file whole. A FIFO or device in the file's place must not block or be read.
-TReadResult readRegularFile(const QByteArray& nativePath, QByteArray& bytes, struct stat& status)
+// Closes a file descriptor on every way out of a scope; the locks it holds go with it.
+class TDescriptor
 {
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? TReadResult::rrMissing : TReadResult::rrFailed;
-    TReadResult result = TReadResult::rrRead;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        result = TReadResult::rrFailed;
-    } else {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                bytes.append(buffer, count);
-            } else if (count == 0) {
-                break;
-            } else if (errno != EINTR) {
-                result = TReadResult::rrFailed;
-                break;
-            }
-        }
+public:
+    explicit TDescriptor(int fd) : FFd(fd) { }
+    ~TDescriptor()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
     }
-    ::close(fd);
-    return result;
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// Reads a regular file whole. A FIFO or device in the file's place must not block or be read.
+TReadResult readRegularFile(const QByteArray& nativePath, QByteArray& bytes, TStat& status)
+{
+    const TDescriptor file(::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno == ENOENT ? TReadResult::rrMissing : TReadResult::rrFailed;
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return TReadResult::rrFailed;
+    // One byte more than the size, so a file that grows meanwhile is read to its end too.
+    bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(file.Get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (count == 0)
+            break;
+        if (count < 0 && errno != EINTR)
+            return TReadResult::rrFailed;
+        if (count > 0)
+            filled += count;
+    }
+    bytes.truncate(filled);
+    return TReadResult::rrRead;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -274,12 +302,8 @@ void removeStaleCopies(const QString& dirPath, const QString& baseName)
         const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened
-        {
-        };
-        struct stat named
-        {
-        };
+        TStat opened {};
+        TStat named {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
             && opened.st_nlink > 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
             ::unlink(path.constData());
@@ -302,9 +326,7 @@ int createLockedCopy(const QString& dirPath, const QString& baseName, QByteArray
         int locked = ::flock(fd, LOCK_EX);
         while (locked != 0 && errno == EINTR)
             locked = ::flock(fd, LOCK_EX);
-        struct stat status
-        {
-        };
+        TStat status {};
         if (locked == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0)
             return fd;
         ::close(fd);
@@ -314,6 +336,18 @@ int createLockedCopy(const QString& dirPath, const QString& baseName, QByteArray
         }
     }
     return -1;
+}
+
+// Writers of the directory take turns, so none changes a content that another is about to replace (two programs
+// closing at once would lose keys). A holder that does not let go within seconds, a stopped process, is not
+// waited for: without the turn each replacement is still whole.
+void takeTurn(int dirFd)
+{
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        ::usleep(1000);
+    }
 }
 
 // The file's new content goes to a flushed temporary copy in the same directory that then takes the file's name,
@@ -332,12 +366,14 @@ template<typename TChange> bool replaceFile(const QString& fileName, TChange cha
     const QString baseName = info.fileName();
     if (baseName.isEmpty() || !QDir().mkpath(dirPath))
         return false;
+    const TDescriptor dir(::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0)
+        return false;
+    takeTurn(dir.Get());
 
     const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
     QByteArray old;
-    struct stat oldStatus
-    {
-    };
+    TStat oldStatus {};
     const TReadResult read = readRegularFile(nativePath, old, oldStatus);
     if (read == TReadResult::rrFailed)
         return false;
@@ -349,27 +385,22 @@ template<typename TChange> bool replaceFile(const QString& fileName, TChange cha
 
     removeStaleCopies(dirPath, baseName);
     QByteArray copyPath;
-    const int fd = createLockedCopy(dirPath, baseName, copyPath);
-    if (fd < 0)
+    const TDescriptor copy(createLockedCopy(dirPath, baseName, copyPath));
+    if (copy.Get() < 0)
         return false;
-    bool ok = writeAll(fd, content);
+    bool ok = writeAll(copy.Get(), content);
     if (ok && exists) {
         // Ownership first: changing it clears set-id bits. Only root can give the file away; others keep theirs.
-        [[maybe_unused]] const int owned = ::fchown(fd, oldStatus.st_uid, oldStatus.st_gid);
-        ok = ::fchmod(fd, oldStatus.st_mode & 07777) == 0;
+        [[maybe_unused]] const int owned = ::fchown(copy.Get(), oldStatus.st_uid, oldStatus.st_gid);
+        ok = ::fchmod(copy.Get(), oldStatus.st_mode & 07777) == 0;
     }
-    ok = ok && ::fsync(fd) == 0 && ::rename(copyPath.constData(), nativePath.constData()) == 0;
-    if (!ok)
+    ok = ok && ::fsync(copy.Get()) == 0 && ::rename(copyPath.constData(), nativePath.constData()) == 0;
+    if (!ok) {
         ::unlink(copyPath.constData());
-    ::close(fd);
-    if (!ok)
         return false;
-    // The rename itself lives in the directory; without this a power loss could bring back the old name.
-    const int dirFd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
+    // The rename itself lives in the directory; without this a power loss could bring back the old name.
+    ::fsync(dir.Get());
     return true;
 }
 
@@ -390,16 +421,14 @@ const QString& TIniFile::FileName() const
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     QByteArray bytes;
-    struct stat status
-    {
-    };
+    TStat status {};
     if (readRegularFile(QFile::encodeName(FFileName), bytes, status) != TReadResult::rrRead)
         return defaultValue;
     const QList<TIniLine> lines = parseLines(bytes);
     const TIniPlace place = findPlace(lines, section.toUtf8().trimmed(), key.toUtf8().trimmed());
     if (place.KeyLine < 0)
         return defaultValue;
-    return cutValue(QString::fromUtf8(lines[place.KeyLine].Value));
+    return cutValue(decodeValue(lines[place.KeyLine].Value));
 }
 
 qint32 TIniFile::ReadInteger(const QString& section, const QString& key, qint32 defaultValue) const

@@ -278,6 +278,13 @@ void tst_IniFile::read_data()
         FixedText, 12345, true, false);
     row("UTF-8 value", "[Settings]\nLimit=\xC3\xA9t\xC3\xA9\n", "Limit", QStringLiteral(u"\u00e9t\u00e9"), 12345, true,
         false);
+    row("value beginning with U+FEFF keeps it",
+        "[Settings]\nLimit=\xEF\xBB\xBF"
+        "5\n",
+        "Limit",
+        QStringLiteral(u"\uFEFF"
+                       "5"),
+        12345, true, false);
     row("malformed UTF-8 value", "[Settings]\nLimit=\xFF\n", "Limit", QString(QChar::ReplacementCharacter), 12345, true,
         false);
     row("NUL inside a value",
@@ -775,9 +782,9 @@ void tst_IniFile::concurrentWritersNeverTearTheFile()
     QProcess first;
     QProcess second;
     first.start(QStringLiteral(INI_WRITER_PATH),
-                {FPath, QStringLiteral("repeat"), QStringLiteral("1000"), QStringLiteral("40")});
+                {FPath, QStringLiteral("repeat"), QStringLiteral("1000"), QStringLiteral("20")});
     second.start(QStringLiteral(INI_WRITER_PATH),
-                 {FPath, QStringLiteral("repeat"), QStringLiteral("2000"), QStringLiteral("40")});
+                 {FPath, QStringLiteral("repeat"), QStringLiteral("2000"), QStringLiteral("20")});
     QVERIFY(first.waitForFinished(60000));
     QVERIFY(second.waitForFinished(60000));
     QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());

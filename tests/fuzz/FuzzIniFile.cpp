@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <limits>
 #include <optional>
 
@@ -125,7 +126,8 @@ QString FuzzIniFile(QByteArrayView data, const QString& directory)
     const QString& key = Keys[byteAt(1) % std::size(Keys)];
     QByteArray valueBytes = before.right(qMin<qsizetype>(before.size(), byteAt(2) % 48));
     valueBytes.replace('\n', ' ').replace('\r', ' ');
-    const QString value = QString::fromUtf8(valueBytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString value = decoder.decode(valueBytes);
     try {
         ini.WriteString(section, key, value);
     } catch (const EQuobbleError& error) {
@@ -142,12 +144,25 @@ QString FuzzIniFile(QByteArrayView data, const QString& directory)
     if (entries != QStringList {QStringLiteral("QOB.INI")})
         return QStringLiteral("left behind: ") + entries.join(u' ');
 
-    const QString written = QString::fromUtf8(value.toUtf8().trimmed());
-    const QList<uint> characters = written.toUcs4();
+    // What reads back: the value without the ASCII blanks around it, cut after 1023 characters.
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    };
+    qsizetype first = 0;
+    qsizetype last = value.size();
+    while (first < last && isBlank(value[first]))
+        ++first;
+    while (last > first && isBlank(value[last - 1]))
+        --last;
+    const QList<uint> characters = value.mid(first, last - first).toUcs4();
     QString writtenRead;
     for (qsizetype i = 0; i < qMin<qsizetype>(characters.size(), 1023); ++i) {
         const char32_t c = characters[i];
-        writtenRead += QString::fromUcs4(&c, 1);
+        if (QChar::requiresSurrogates(c)) {
+            writtenRead += QChar(QChar::highSurrogate(c));
+            writtenRead += QChar(QChar::lowSurrogate(c));
+        } else
+            writtenRead += QChar(c);
     }
     qsizetype index = 0;
     for (const QString& otherSection : Sections) {
