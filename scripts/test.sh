@@ -9,3 +9,6 @@ build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
 configure_and_build "$build_dir" -DQUOBBLE_WERROR=ON -DBUILD_TESTING=ON
 cd "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+# A bounded fuzz run of the settings-file reader and writer where clang is installed (it skips itself otherwise).
+sh "$QUOBBLE_SOURCE_DIR/tests/fuzz/run_fuzz.sh" "${build_dir}-fuzz" 60
