@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by startup.sh and idle.sh (sourced): the private X server, the build folder, a clean environment.
 
 # Prints the build folder that holds the benchmark programs: $1, else $QUOBBLE_BUILD_DIR, else <repo>/build.
@@ -35,6 +36,7 @@ bench_start_xvfb() {
     done
     [[ -n $display ]] || { echo "No free X display between :151 and :199." >&2; return 1; }
     Xvfb ":$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # read by the caller's EXIT trap
     BENCH_XVFB_PID=$!
     export DISPLAY=":$display"
     for _ in $(seq 100); do

@@ -18,14 +18,13 @@ build=$(bench_build_dir "$build_arg")
 bench_require Xvfb:xvfb xdpyinfo:x11-utils /usr/bin/time:time
 
 scratch=$(mktemp -d)
-BENCH_XVFB_PID=
+BENCH_XVFB_PID=''
 trap 'kill $BENCH_XVFB_PID 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
 bench_clean_environment "$scratch"
 bench_start_xvfb
 
 programs=(quobble bare)
 declare -A binary=([quobble]=$build/bench/bench_quobble_probe [bare]=$build/bench/bench_bare_window)
-steps=(main app form show expose frame)
 load=$(cut -d" " -f1-3 /proc/loadavg)
 csv=$scratch/runs.csv
 echo "run,program,frame_us,exit_us,maxrss_kb,main_us,app_us,form_us,show_us,expose_us,maxrss_at_frame_kb" >"$csv"
