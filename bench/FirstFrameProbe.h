@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+// Watches one top-level widget from outside and reports how long the process took to put its first frame on
+// the screen, so the benchmarks can time the real window without benchmark code in the program itself.
+class TFirstFrameProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Reads --t0=SECONDS.MICROS (the launcher's wall clock just before exec, as bash's EPOCHREALTIME prints it)
+    // and --quit-on-first-frame from the command line; call it first thing in main().
+    static void ReadCommandLine(int argc, char* argv[]);
+
+    // Notes a start-up step with the time since t0, for the report that is printed on the first frame.
+    static void Mark(const char* step);
+
+    // Starts watching; the application object and the widget must exist.
+    explicit TFirstFrameProbe(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void frameDone();
+
+    QWidget* FWindow = nullptr;
+    bool FExposed = false;
+};

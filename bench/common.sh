@@ -1,0 +1,65 @@
+# shellcheck shell=bash
+# Shared by startup.sh and idle.sh (sourced): the private X server, the build folder, a clean environment.
+
+# Prints the build folder that holds the benchmark programs: $1, else $QUOBBLE_BUILD_DIR, else <repo>/build.
+bench_build_dir() {
+    local repo
+    repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    local dir=${1:-${QUOBBLE_BUILD_DIR:-$repo/build}}
+    if [[ ! -x $dir/bench/bench_bare_window || ! -x $dir/bench/bench_quobble_probe || ! -x $dir/quobble ]]; then
+        echo "No benchmark programs in $dir: build the project there first (make quobble bench_bare_window" \
+            "bench_quobble_probe), or pass its folder with -b." >&2
+        return 1
+    fi
+    (cd "$dir" && pwd)
+}
+
+# Needs the tools the harness calls; says which package brings a missing one.
+bench_require() {
+    local tool package missing=0
+    for pair in "$@"; do
+        tool=${pair%%:*} package=${pair#*:}
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "Missing $tool: apt-get install -y $package" >&2
+            missing=1
+        fi
+    done
+    return "$missing"
+}
+
+# Starts Xvfb on the first free display from :151, without server resets between clients, and exports DISPLAY.
+# Sets BENCH_XVFB_PID; the caller's EXIT trap must kill it.
+bench_start_xvfb() {
+    local n display=
+    for n in $(seq 151 199); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { display=$n; break; }
+    done
+    [[ -n $display ]] || { echo "No free X display between :151 and :199." >&2; return 1; }
+    Xvfb ":$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # read by the caller's EXIT trap
+    BENCH_XVFB_PID=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "Xvfb did not start on :$display." >&2
+    return 1
+}
+
+# Settings, runtime files and the platform are pinned so that no real settings are read or written and both
+# programs take the same path through Qt.
+bench_clean_environment() {
+    local scratch=$1
+    mkdir -p "$scratch/config" "$scratch/runtime"
+    chmod 700 "$scratch/runtime"
+    export XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
+    export QT_QPA_PLATFORM=xcb LC_ALL=C
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+}
+
+# Median of the numbers on standard input, one a line.
+bench_median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];
+                                         else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
