@@ -10,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     PreferX11Platform();
+    PreferPlainX11Images();
     if (!HasGraphicalDisplay()) {
         std::fputs("Quobble needs a graphical display: start it from a desktop session, or try it with "
                    "xvfb-run -a quobble.\n",

@@ -2,6 +2,7 @@
 // app/Quobble.cpp.
 #include "FirstFrameProbe.h"
 #include "app/Main.h"
+#include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
 #include "platform/SignalWatcher.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     TFirstFrameProbe::ReadCommandLine(argc, argv);
 
     PreferX11Platform();
+    PreferPlainX11Images();
     if (!HasGraphicalDisplay()) {
         std::fputs("bench_quobble_probe needs a graphical display.\n", stderr);
         return 1;
@@ -24,13 +26,16 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(MainIcon());
     TFirstFrameProbe::Mark("app");
 
+    TSignalWatcher signalWatcher;
+
     TFormMain FormMain;
+    TFormHelpMe FormHelpMe(&FormMain);
+    FormMain.SetHelpDialog(&FormHelpMe);
     TFirstFrameProbe::Mark("form");
     TFirstFrameProbe probe(&FormMain);
     FormMain.show();
     TFirstFrameProbe::Mark("show");
 
-    TSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
 
     return QApplication::exec();

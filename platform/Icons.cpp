@@ -1,6 +1,13 @@
 #include "platform/Icons.h"
 
+#include <QPixmap>
+
+namespace {
+#include "resources/MAINICON.xpm"
+} // namespace
+
 QIcon MainIcon()
 {
-    return QIcon(QStringLiteral(":/MAINICON.xpm"));
+    // Built straight from the compiled-in image: going through a file name makes QIcon load every image plugin.
+    return QIcon(QPixmap(MAINICON_xpm));
 }
