@@ -424,7 +424,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
         && qobject_cast<QMenu*>(watched) != nullptr) {
         // Close the menu first; the About box then runs from the event loop, not inside the menu's key handling.
-        PopupMenu1->close();
+        // From the Limit submenu too: every open menu level goes.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
         QTimer::singleShot(0, this, [this] {
             bool callHelp = false;
             FormHelp(0, 0, callHelp);

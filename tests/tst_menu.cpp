@@ -26,6 +26,7 @@ private slots:
     void hintToggle();
     void aboutBoxIsNewEachTime();
     void helpDialogIsOneInstance();
+    void f1InMenuOpensAbout_data();
     void f1InMenuOpensAbout();
     void f1ElsewhereDoesNothing();
     void doubleClick_data();
@@ -185,18 +186,32 @@ void tst_Menu::helpDialogIsOneInstance()
     }
 }
 
+void tst_Menu::f1InMenuOpensAbout_data()
+{
+    QTest::addColumn<bool>("inSubmenu");
+    QTest::newRow("menu") << false;
+    QTest::newRow("Limit submenu") << true;
+}
+
 void tst_Menu::f1InMenuOpensAbout()
 {
+    QFETCH(bool, inSubmenu);
     popup()->popup(FForm->mapToGlobal(QPoint(10, 10)));
     QVERIFY(QTest::qWaitForWindowExposed(popup()));
+    QMenu* limits = action("Limit1")->menu();
+    if (inSubmenu) {
+        limits->popup(popup()->mapToGlobal(QPoint(popup()->width(), 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(limits));
+    }
     bool aboutOpened = false;
     WhenModal([&](QWidget* modal) {
         aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
         modal->close();
     });
-    QTest::keyClick(popup(), Qt::Key_F1);
+    QTest::keyClick(inSubmenu ? limits : popup(), Qt::Key_F1);
     QTRY_VERIFY(aboutOpened);
     QVERIFY(!popup()->isVisible());
+    QVERIFY(!limits->isVisible());
 }
 
 void tst_Menu::f1ElsewhereDoesNothing()
