@@ -20,6 +20,8 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quobble"));
+    // Lets the desktop match the window to its menu entry and icon (the Wayland app id, the X11 desktop-file hint).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
     QApplication::setWindowIcon(MainIcon());
 
     // Watch for termination signals from the start; one that arrives before the window exists waits in the pipe.

@@ -3,6 +3,6 @@
 set -euo pipefail
 source_dir=$1
 cd "$source_dir"
-mapfile -t files < <(find app controls dialogs platform tests bench -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t files < <(find app controls dialogs platform resources tests bench -name '*.cpp' -o -name '*.h' | sort)
 clang-format --dry-run --Werror "${files[@]}"
 echo "${#files[@]} files formatted as .clang-format says"
