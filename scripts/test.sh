@@ -2,7 +2,7 @@
 # Installs what is missing, builds Quobble with warnings as errors and runs every test headless.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils
+install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps
 install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev
 
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
@@ -14,3 +14,15 @@ sh "$QUOBBLE_SOURCE_DIR/tests/fuzz/run_fuzz.sh" "${build_dir}-fuzz" 60 2>&1 | ta
 configure_and_build "$build_dir" -DQUOBBLE_WERROR=ON -DBUILD_TESTING=ON
 cd "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report fails the run.
+# Leaks that system libraries keep until exit are listed in tests/lsan.supp; the program's own never are.
+asan_build_dir=${QUOBBLE_ASAN_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test-asan}
+configure_and_build "$asan_build_dir" -DQUOBBLE_WERROR=ON -DBUILD_TESTING=ON -DQUOBBLE_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$QUOBBLE_SOURCE_DIR/tests/lsan.supp
+cd "$asan_build_dir"
+# Formatting and packaging run no program code: once, above, is enough.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 --exclude-regex '^(format|debian_package|desktop_install)$'
+
