@@ -4,5 +4,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${BUILD_PACKAGES[@]}"
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build}
-configure_and_build "$build_dir"
+configure_and_build "$build_dir" -DBUILD_TESTING=OFF
 exec "$build_dir/quobble"
