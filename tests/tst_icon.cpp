@@ -1,6 +1,7 @@
 // The themed icons: the SVG the build renders them from, the reader that keeps the two in step, and the picture
 // matching the program's own 32 x 32 icon.
 #include "IconSvg.h"
+#include "platform/Icons.h"
 
 #include <QImage>
 #include <QTest>
@@ -40,7 +41,7 @@ void tst_Icon::svgMatchesProgramIcon()
     const IconSvg icon = IconSvg::fromFile(QStringLiteral(QUOBBLE_ICON_SVG));
     QVERIFY2(icon.isValid(), qPrintable(icon.errorString()));
     const QImage rendered = icon.render(32).convertToFormat(QImage::Format_ARGB32);
-    const QImage program = QImage(QStringLiteral(":/MAINICON.xpm")).convertToFormat(QImage::Format_ARGB32);
+    const QImage program = MainIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(program.size(), QSize(32, 32));
 
     // Only the antialiased diagonals of the glass may differ from the pixel drawing; a moved part or a changed
