@@ -3,6 +3,7 @@
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
 #include "platform/BuildInfo.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -13,17 +14,15 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-// Catches what the dialogs ask the desktop to open, so no browser or mail program starts.
-class UrlCatcher : public QObject
+// The text a label or a push button shows; a null string when there is no such component.
+static QString shownText(const QWidget* widget)
 {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QPushButton*>(widget))
+        return button->text();
+    return QString();
+}
 
 class tst_Dialogs : public QObject
 {
@@ -49,7 +48,7 @@ private:
 
 void tst_Dialogs::init()
 {
-    FCatcher.opened.clear();
+    FCatcher.Opened.clear();
     for (const char* scheme : {"mailto", "http", "https"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &FCatcher, "open");
 }
@@ -83,12 +82,7 @@ void tst_Dialogs::aboutTexts()
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.size(), QSize(232, 269));
-    QWidget* widget = box.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        QCOMPARE(label->text(), text);
-    else
-        QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), text);
+    QCOMPARE(shownText(box.findChild<QWidget*>(name)), text);
     QCOMPARE(VersionText(), QStringLiteral("1.1"));
     QVERIFY(!box.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
     QVERIFY(!box.findChild<QLabel*>(QStringLiteral("Copyright"))->text().isEmpty());
@@ -133,8 +127,8 @@ void tst_Dialogs::aboutLinks()
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
 
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.opened.size(), 1);
-    const QUrl opened = FCatcher.opened.first();
+    QCOMPARE(FCatcher.Opened.size(), 1);
+    const QUrl opened = FCatcher.Opened.first();
     QCOMPARE(opened.toString(QUrl::FullyDecoded), address);
     if (address.startsWith(QStringLiteral("mailto:"))) {
         QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
@@ -161,7 +155,7 @@ void tst_Dialogs::aboutWebLinkOpensAndTurnsPurple()
     QVERIFY(textColours().contains(0x0000FF));
     QVERIFY(!textColours().contains(0x800080));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.opened.size(), 1);
+    QCOMPARE(FCatcher.Opened.size(), 1);
     QVERIFY(textColours().contains(0x800080));
     QVERIFY(!textColours().contains(0x0000FF));
 }
@@ -224,12 +218,7 @@ void tst_Dialogs::helpTexts()
     QCOMPARE(help.windowTitle(), QStringLiteral("Help!"));
     QCOMPARE(help.size(), QSize(258, 249));
     QCOMPARE(help.pos(), QPoint(367, 208));
-    QWidget* widget = help.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        QCOMPARE(label->text(), text);
-    else
-        QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), text);
+    QCOMPARE(shownText(help.findChild<QWidget*>(name)), text);
     for (const char* bevel : {"Bevel1", "Bevel2", "Bevel3", "Bevel4"})
         QVERIFY(help.findChild<QFrame*>(QLatin1String(bevel)));
 }

@@ -1,5 +1,6 @@
 // The link control: properties, activation, its menu and clipboard, mouse handling, drawing, sizing and hint.
 #include "controls/cls_HyperLink.h"
+#include "support/UrlCatcher.h"
 #include "ui_LinkForm.h"
 
 #include <QApplication>
@@ -12,18 +13,6 @@
 #include <QToolTip>
 #include <QUrl>
 #include <memory>
-
-// Stands in for the desktop: takes every address of the schemes it is registered for.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> Opened;
-
-public slots:
-    void open(const QUrl& url) { Opened.append(url); }
-};
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject

@@ -1,8 +1,8 @@
 // The context menu and the window commands: limit, hint, About, Help, Exit, double-click and F1.
-#include "ModalHelper.h"
 #include "app/Main.h"
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
+#include "support/ModalHelper.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,21 +1,10 @@
 // Opening an address through the desktop: what arrives, and the shell-style result.
 #include "platform/ShellOpen.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
-
-// Stands in for the desktop: takes every address of the schemes it is registered for.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> Opened;
-
-public slots:
-    void open(const QUrl& url) { Opened.append(url); }
-};
 
 class tst_ShellOpen : public QObject
 {
