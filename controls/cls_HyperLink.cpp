@@ -27,9 +27,6 @@ constexpr int AddressSlack = 10;
 constexpr int AliasSlack = 8;
 constexpr int HeightSlack = 4;
 
-const QColor clBlue(0, 0, 255);
-const QColor clPurple(128, 0, 128);
-
 std::array<QString, 8> startPrefixes()
 {
     return {QStringLiteral("mailto:"), QStringLiteral("file://"),    QStringLiteral("gopher://"),
@@ -37,18 +34,8 @@ std::array<QString, 8> startPrefixes()
             QStringLiteral("telnet:"), QString(21, QLatin1Char(' '))};
 }
 
-TMessageBox& messageBox()
-{
-    static TMessageBox box;
-    return box;
-}
-
 void showMessage(QWidget* owner, const QString& text)
 {
-    if (const TMessageBox& box = messageBox()) {
-        box(text);
-        return;
-    }
     QMessageBox message(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
     message.exec();
 }
@@ -108,17 +95,11 @@ const QCursor& HandPointCursor()
 THyperLink::THyperLink(QWidget* parent) : QWidget(parent)
 {
     setGeometry(20, 20, 100, 13);
-    setTransparent(true);
-    FLinkType = ltEmail;
-    FVisited = false;
-    FLinkColor = clBlue;
-    FVisitedColor = clPurple;
-    FAutoSize = true;
-    setShowHint(true);
+    // Transparent: the parent paints beneath the link.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     LinkPrefixes[ltCustom].clear();
     FLinkMenu = new QMenu(this);
     FLinkMenu->setObjectName(QStringLiteral("LinkMenu"));
-    FLoadedHint.clear();
     setCursor(HandPointCursor());
 }
 
@@ -134,9 +115,7 @@ void THyperLink::Loaded()
     connect(item, &QAction::triggered, this, &THyperLink::CopyUrlClick);
     FLinkMenu->addAction(item);
 
-    FOnMouseDown = [this](THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        LinkMouseDown(Sender, Button, Shift, X, Y);
-    };
+    FMouseDownHandled = true;
     // The right press is handled here; the parent must not open a context menu of its own on top.
     setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -149,18 +128,12 @@ void THyperLink::Loaded()
 
 void THyperLink::setAlias(const QString& value)
 {
-    if (value == FAlias)
-        return;
-    FAlias = value;
-    invalidate();
+    change(FAlias, value);
 }
 
 void THyperLink::setAutoSize(bool value)
 {
-    if (value == FAutoSize)
-        return;
-    FAutoSize = value;
-    invalidate();
+    change(FAutoSize, value);
 }
 
 void THyperLink::setLinkType(TLinkType value)
@@ -184,26 +157,17 @@ void THyperLink::setTransparent(bool value)
 
 void THyperLink::setLinkColor(const QColor& value)
 {
-    if (value == FLinkColor)
-        return;
-    FLinkColor = value;
-    invalidate();
+    change(FLinkColor, value);
 }
 
 void THyperLink::setVisitedColor(const QColor& value)
 {
-    if (value == FVisitedColor)
-        return;
-    FVisitedColor = value;
-    invalidate();
+    change(FVisitedColor, value);
 }
 
 void THyperLink::setVisited(bool value)
 {
-    if (value == FVisited)
-        return;
-    FVisited = value;
-    invalidate();
+    change(FVisited, value);
 }
 
 QString THyperLink::CustomPrefix() const
@@ -232,10 +196,7 @@ void THyperLink::setCaption(const QString& value)
 
 void THyperLink::setAlign(TAlign value)
 {
-    if (value == FAlign)
-        return;
-    FAlign = value;
-    invalidate();
+    change(FAlign, value);
 }
 
 QColor THyperLink::Color() const
@@ -256,12 +217,6 @@ void THyperLink::setColor(const QColor& value)
 QString THyperLink::Address() const
 {
     return LinkPrefixes[FLinkType] + FCaption;
-}
-
-TMessageBox THyperLink::SetMessageBox(TMessageBox box)
-{
-    std::swap(box, messageBox());
-    return box;
 }
 
 QSize THyperLink::sizeHint() const
@@ -385,11 +340,10 @@ void THyperLink::mouseReleaseEvent(QMouseEvent* event)
 void THyperLink::mouseDown(const QMouseEvent& event)
 {
     const std::optional<TMouseButton> button = MouseButtonOf(event.button());
-    if (!button || !FOnMouseDown)
+    if (!button || !FMouseDownHandled)
         return;
     const QPoint at = event.position().toPoint();
-    const TMouseEvent handler = FOnMouseDown;
-    handler(this, *button, ShiftStateOf(event), at.x(), at.y());
+    LinkMouseDown(this, *button, ShiftStateOf(event), at.x(), at.y());
 }
 
 void THyperLink::invalidate()
