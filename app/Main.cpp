@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/ButtonHold.h"
 #include "app/ErrorDisplay.h"
 #include "dialogs/About.h"
 #include "platform/Errors.h"
@@ -88,6 +89,15 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
     connect(ui->LimitGroup, &QActionGroup::triggered, this,
             [this](QAction* item) { Guarded([&] { PercentageClick(item); }); });
+    auto* hold = new TButtonHold(ui->ButtonWait);
+    connect(hold, &TButtonHold::Pressed, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+        ButtonWaitMouseDown(button, shift, at.x(), at.y());
+    });
+    connect(hold, &TButtonHold::Released, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+        ButtonWaitMouseUp(button, shift, at.x(), at.y());
+    });
+    connect(hold, &TButtonHold::KeyClicked, this, &TFormMain::ButtonWaitClick);
+    // The menu from the keyboard, over the button that has the focus.
     ui->ButtonWait->installEventFilter(this);
     // F1 while the menu is open is the window's help request.
     ui->PopupMenu1->installEventFilter(this);
@@ -240,10 +250,18 @@ void TFormMain::contextMenuEvent(QContextMenuEvent* event)
     // reach the button first, as they do where menus open on release.
     if (event->reason() == QContextMenuEvent::Mouse && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
         FMenuOnRelease = true;
+    } else if (event->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard the pointer may be anywhere: the menu opens over the button, which has the focus.
+        popupMenuOverButton();
     } else {
         ui->PopupMenu1->popup(event->globalPos());
     }
     event->accept();
+}
+
+void TFormMain::popupMenuOverButton()
+{
+    ui->PopupMenu1->popup(ui->ButtonWait->mapToGlobal(ui->ButtonWait->rect().center()));
 }
 
 void TFormMain::mouseReleaseEvent(QMouseEvent* event)
@@ -336,24 +354,14 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
-    if (watched == ui->ButtonWait) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseButtonRelease: {
-                const auto* mouse = static_cast<QMouseEvent*>(event);
-                const std::optional<TMouseButton> button = MouseButtonOf(mouse->button());
-                if (!button)
-                    break;
-                const QPoint at = mouse->position().toPoint();
-                if (event->type() == QEvent::MouseButtonRelease)
-                    ButtonWaitMouseUp(*button, ShiftStateOf(*mouse), at.x(), at.y());
-                else
-                    ButtonWaitMouseDown(*button, ShiftStateOf(*mouse), at.x(), at.y());
-                break;
-            }
-            default:
-                break;
+    if (watched == ui->ButtonWait && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Where the platform turns the Menu key into a menu request of its own, the menu is already open here.
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        if ((menuKey || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))
+            && !ui->PopupMenu1->isVisible()) {
+            popupMenuOverButton();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

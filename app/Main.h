@@ -76,6 +76,7 @@ private:
     void applyDesign();
     void readSettings();
     void checkMenuItems();
+    void popupMenuOverButton();
     void setButtonShowHint(bool show);
     void setBarColor(const QColor& color);
 
