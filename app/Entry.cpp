@@ -16,14 +16,11 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
             step(name, mainWindow);
     };
 
-    PreferX11Platform();
-    PreferPlainX11Images();
-    if (!HasGraphicalDisplay()) {
-        std::fputs("Quobble needs a graphical display: start it from a desktop session, or try it with "
-                   "xvfb-run -a quobble.\n",
-                   stderr);
+    if (const QString problem = ChooseDisplay(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
+    PreferPlainX11Images();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quobble"));
@@ -43,7 +40,7 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
     FormMain.show();
     reached("show", &FormMain);
 
-    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
+    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &TFormMain::CloseFromSignal);
 
     return QApplication::exec();
 }

@@ -21,6 +21,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolTip>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -367,8 +368,28 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormMain::CloseFromSignal()
+{
+    FClosingFromSignal = true;
+    close();
+    FClosingFromSignal = false;
+}
+
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    if (FClosingFromSignal) {
+        // A logout or shutdown waits for this process: a failed save is said once, and the program ends.
+        try {
+            FormClose();
+        } catch (const EQuobbleError& error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+            event->ignore();
+            QCoreApplication::exit(1);
+            return;
+        }
+        event->accept();
+        return;
+    }
     // A close whose handler fails does not complete: the window stays open and a later close tries again.
     if (Guarded([this] { FormClose(); }))
         event->accept();

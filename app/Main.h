@@ -47,6 +47,10 @@ public:
     // anything above 90 gives 90.
     static qint32 NearestLimit(qint32 limit);
 
+    // The close a termination signal asks for (a logout, a shutdown, kill): the settings are written once; if that
+    // fails the reason goes to standard error and the program ends with status 1 instead of waiting on a message.
+    void CloseFromSignal();
+
 public slots:
     void TimerTimer();
 
@@ -95,5 +99,6 @@ private:
     TSecondCounter FSeconds;
     QString FButtonHint;
     QDialog* FHelpDialog = nullptr;
+    bool FClosingFromSignal = false;
     bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up
 };
