@@ -7,6 +7,7 @@
 #include "platform/Fonts.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/WindowFrame.h"
 #include "ui_FormMain.h"
 
 #include <QActionGroup>
@@ -42,12 +43,16 @@ qint64 steadyMilliseconds()
 
 const QString SettingsSection = QStringLiteral("Settings");
 
-// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again.
-bool isOnSomeScreen(const QRect& frame)
+// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again. Any stored
+// number may come in, so the sums are made in 64 bits (QRect's right edge of 2147483600 + 167 wraps around).
+bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const QScreen* screen) { return screen->geometry().intersects(frame); });
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        const QRect area = screen->geometry();
+        return qint64(topLeft.x()) < qint64(area.x()) + area.width() && qint64(topLeft.x()) + size.width() > area.x()
+            && qint64(topLeft.y()) < qint64(area.y()) + area.height() && qint64(topLeft.y()) + size.height() > area.y();
+    });
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -164,16 +169,18 @@ void TFormMain::readSettings()
     FLimit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50);
     FHintSetting = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
 
-    const QPoint stored(left, top);
-    move(isOnSomeScreen(QRect(stored, frameGeometry().size())) ? stored : DesignPosition);
+    FReadPosition = QPoint(left, top);
+    move(isOnSomeScreen(FReadPosition, frameGeometry().size()) ? FReadPosition : DesignPosition);
 }
 
 void TFormMain::FormClose()
 {
     // Each write goes to the disk at once; a refused one raises and stops the close.
+    // Where the windowing system keeps the window's place to itself, the place read at the start stays stored.
+    const QPoint position = FrameTopLeft(*this).value_or(FReadPosition);
     TIniFile ini(SettingsFilePath());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), x());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), position.x());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), position.y());
     ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), FLimit);
     ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), FHintSetting);
     ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),

@@ -97,6 +97,7 @@ private:
 
     TMonotonicClock FClock;
     TSecondCounter FSeconds;
+    QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
     QDialog* FHelpDialog = nullptr;
     bool FClosingFromSignal = false;

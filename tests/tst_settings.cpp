@@ -91,6 +91,12 @@ void tst_Settings::startReads_data()
         << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(-50, 10) << 50 << true;
     QTest::newRow("wholly off every screen")
         << QByteArray("[Settings]\nLeft=30000\nTop=30000\n") << design << 50 << true;
+    QTest::newRow("absurdly far right and down")
+        << QByteArray("[Settings]\nLeft=2147483600\nTop=2147483600\n") << design << 50 << true;
+    QTest::newRow("absurdly far left and up")
+        << QByteArray("[Settings]\nLeft=-2147483648\nTop=-2147483600\n") << design << 50 << true;
+    QTest::newRow("one pixel on the screen")
+        << QByteArray("[Settings]\nLeft=-166\nTop=-96\n") << QPoint(-166, -96) << 50 << true;
     QTest::newRow("wholly above the screen") << QByteArray("[Settings]\nLeft=10\nTop=-5000\n") << design << 50 << true;
     QTest::newRow("limit between steps") << QByteArray("[Settings]\nLimit=55\n") << design << 60 << true;
     QTest::newRow("limit below the steps") << QByteArray("[Settings]\nLimit=5\n") << design << 10 << true;
