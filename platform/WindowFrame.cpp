@@ -23,10 +23,11 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
     return atom;
 }
 
-// The frame's outer corner, asked of the X server itself: where the window's own corner is on the screen, less the
-// frame's left and top widths from _NET_FRAME_EXTENTS (left, right, top, bottom). Qt's idea of the window's place
-// is not used, as some window managers never tell it where the frame put the window. Empty while the window
-// manager has not framed the window, or where there is none.
+// The frame's outer corner, asked of the X server itself: Qt's idea of the window's place is not used, as some
+// window managers never tell it where the frame put the window. With _NET_FRAME_EXTENTS (left, right, top, bottom)
+// it is the window's own corner less the frame's left and top widths; without, the corner of the window's top
+// ancestor below the root (a frame that does not tell its extents), or of the window itself before it is framed
+// or where nothing frames it.
 std::optional<QPoint> askedFrameTopLeft(const QWidget& window)
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -34,22 +35,38 @@ std::optional<QPoint> askedFrameTopLeft(const QWidget& window)
         || !window.testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t extents = frameExtentsAtom(connection);
-    if (extents == XCB_ATOM_NONE)
-        return std::nullopt;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const auto propertyCookie = xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
-    const TReply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, propertyCookie, nullptr),
-                                                    &std::free);
-    const TReply<xcb_translate_coordinates_reply_t> place(
-        xcb_translate_coordinates_reply(connection, placeCookie, nullptr), &std::free);
-    if (!property || !place || property->type != XCB_ATOM_CARDINAL || property->format != 32
-        || xcb_get_property_value_length(property.get()) != 16)
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    if (const xcb_atom_t extents = frameExtentsAtom(connection); extents != XCB_ATOM_NONE) {
+        const auto propertyCookie = xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4);
+        const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
+        const TReply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, propertyCookie, nullptr),
+                                                        &std::free);
+        const TReply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(connection, placeCookie, nullptr), &std::free);
+        if (property && place && property->type == XCB_ATOM_CARDINAL && property->format == 32
+            && xcb_get_property_value_length(property.get()) == 16) {
+            const auto* sides = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+            return QPoint(place->dst_x - int(sides[0]), place->dst_y - int(sides[2]));
+        }
+    }
+
+    xcb_window_t top = id;
+    for (int depth = 0; depth < 16; ++depth) {
+        const TReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr), &std::free);
+    if (!geometry)
         return std::nullopt;
-    const auto* sides = static_cast<const quint32*>(xcb_get_property_value(property.get()));
-    return QPoint(place->dst_x - int(sides[0]), place->dst_y - int(sides[2]));
+    return QPoint(geometry->x, geometry->y);
 }
 
 } // namespace
