@@ -3,6 +3,7 @@
 #include "app/ButtonHold.h"
 #include "app/ErrorDisplay.h"
 #include "dialogs/About.h"
+#include "platform/Contrast.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/IniFile.h"
@@ -54,6 +55,11 @@ bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
             && qint64(topLeft.y()) < qint64(area.y()) + area.height() && qint64(topLeft.y()) + size.height() > area.y();
     });
 }
+
+// The value labels' colours as designed, for the light face they were chosen for.
+const QColor DesignWasted(0, 0, 255);
+const QColor DesignTotal(255, 0, 0);
+const QColor DesignPercent(0, 0, 0);
 
 void setTextColor(QWidget* widget, const QColor& color)
 {
@@ -127,9 +133,7 @@ void TFormMain::applyDesign()
     setFixedSize(size());
     move(DesignPosition);
     UsePixelFonts(*this);
-    setTextColor(ui->LabelWastedTime, QColor(0, 0, 255));
-    setTextColor(ui->LabelTotalTime, QColor(255, 0, 0));
-    setTextColor(ui->LabelPercent, QColor(0, 0, 0));
+    applyTextColours();
     // The submenu's own item, under the name the window's menu gives it.
     ui->Limit1Menu->menuAction()->setObjectName(QStringLiteral("Limit1"));
 
@@ -142,7 +146,26 @@ void TFormMain::applyDesign()
     }
 
     FButtonHint = ui->ButtonWait->toolTip();
+    FBarDescription = ui->ProgressBar->accessibleDescription();
+    FBarAlarmDescription = QStringLiteral("Light yellow: the wasted share has reached the chosen limit");
     ui->ButtonWait->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormMain::applyTextColours()
+{
+    const QColor face = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    setTextColor(ui->LabelWastedTime, ReadableColor(DesignWasted, face, text));
+    setTextColor(ui->LabelTotalTime, ReadableColor(DesignTotal, face, text));
+    setTextColor(ui->LabelPercent, ReadableColor(DesignPercent, face, text));
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    // The desktop's palette changed (a dark theme switched on): the values must stay readable on the new face.
+    if (event->type() == QEvent::PaletteChange)
+        applyTextColours();
+    QWidget::changeEvent(event);
 }
 
 void TFormMain::FormCreate()
@@ -424,4 +447,6 @@ void TFormMain::setBarColor(const QColor& color)
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Window, color);
     ui->ProgressBar->setPalette(palette);
+    // A screen reader cannot see the colour; the alarm is said in words, and only when it changes.
+    ui->ProgressBar->setAccessibleDescription(color == LightYellow() ? FBarAlarmDescription : FBarDescription);
 }

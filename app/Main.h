@@ -58,6 +58,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -78,6 +79,7 @@ private:
     void ButtonWaitMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
     void applyDesign();
+    void applyTextColours();
     void readSettings();
     void checkMenuItems();
     void popupMenuOverButton();
@@ -99,6 +101,8 @@ private:
     TSecondCounter FSeconds;
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
+    QString FBarDescription; // what a screen reader says of the bar below the limit, and at or above it
+    QString FBarAlarmDescription;
     QDialog* FHelpDialog = nullptr;
     bool FClosingFromSignal = false;
     bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up

@@ -1,5 +1,6 @@
 #include "controls/cls_HyperLink.h"
 
+#include "platform/Contrast.h"
 #include "platform/ShellOpen.h"
 
 #include <QAction>
@@ -417,7 +418,9 @@ void THyperLink::drawBackground(QPainter& painter)
 void THyperLink::drawText(QPainter& painter)
 {
     painter.setFont(canvasFont());
-    painter.setPen(FVisited ? FVisitedColor : FLinkColor);
+    // The link and visited colours are kept on a light face; on a dark one they are lightened until they read well.
+    painter.setPen(ReadableColor(FVisited ? FVisitedColor : FLinkColor, palette().color(QPalette::Window),
+                                 palette().color(QPalette::WindowText)));
     const QFontMetrics metrics = painter.fontMetrics();
 
     // One line at the top of the rectangle, cut at its edges.

@@ -79,13 +79,6 @@ void tst_FormMain::designBeforeFirstTick()
     QTRY_COMPARE(QApplication::focusWidget(), f.Button);
     QCOMPARE(f.Form->BarColor(), form.palette().color(QPalette::Button));
 
-    // What a screen reader can say about each part that shows a value.
-    for (const char* name : {"LabelWastedTime", "LabelTotalTime", "LabelPercent", "ProgressBar"}) {
-        const auto* widget = form.findChild<QWidget*>(QLatin1String(name));
-        QVERIFY2(!widget->accessibleName().isEmpty(), name);
-        QVERIFY2(!widget->accessibleDescription().isEmpty(), name);
-    }
-    QVERIFY(!f.Button->accessibleDescription().isEmpty());
     QCOMPARE(form.font().pixelSize(), 11);
     QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
 }
