@@ -385,6 +385,13 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
+    if (watched == ui->ButtonWait && event->type() == QEvent::FocusIn) {
+        // The button is the one thing the keyboard works on: its focus frame shows whenever it has the focus, not
+        // only after Tab was pressed (Qt drops the frame when the window is activated or clicked), so a keyboard
+        // user sees where Space goes.
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
+        ui->ButtonWait->update();
+    }
     if (watched == ui->ButtonWait && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Where the platform turns the Menu key into a menu request of its own, the menu is already open here.
