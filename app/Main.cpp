@@ -1,10 +1,10 @@
 #include "app/Main.h"
 
 #include "app/ErrorDisplay.h"
+#include "app/Settings.h"
 #include "dialogs/About.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "ui_FormMain.h"
 
@@ -187,26 +187,18 @@ void TFormMain::FormCreate()
 
 void TFormMain::readSettings()
 {
-    const TIniFile ini(SettingsFilePath());
-    const int left = ini.ReadInteger(SettingsSection, QStringLiteral("Left"), x());
-    const int top = ini.ReadInteger(SettingsSection, QStringLiteral("Top"), y());
-    FLimit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50);
-    FHintSetting = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
+    const TSettings settings = ReadSettings(SettingsFilePath(), QPoint(x(), y()));
+    FLimit = settings.Limit;
+    FHintSetting = settings.ShowHint;
 
-    const QPoint stored(left, top);
+    const QPoint stored(settings.Left, settings.Top);
     move(isOnSomeScreen(QRect(stored, frameGeometry().size())) ? stored : QPoint(DesignLeft, DesignTop));
 }
 
 void TFormMain::FormClose()
 {
     // Each write goes to the disk at once; a refused one raises and stops the close.
-    TIniFile ini(SettingsFilePath());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), x());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), y());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), FLimit);
-    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), FHintSetting);
-    ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),
-                    QStringLiteral("Developped by Orvalin"));
+    WriteSettings(SettingsFilePath(), {x(), y(), FLimit, FHintSetting});
 }
 
 void TFormMain::createPopupMenu()
