@@ -15,6 +15,11 @@ fi
 cmake -S "$source" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOBBLE_FUZZ=ON
 cmake --build "$build" --target fuzz_initext -j2
 
+# Every input allocates a few dozen small blocks: without their allocation stacks and with a smaller quarantine (freed
+# memory still waits 16 MB of later frees before reuse) the address sanitizer runs twice the inputs a second. Replay a
+# crash file with the defaults (fuzz_initext FILE) for the full report.
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16}
+export ASAN_OPTIONS
 # New inputs go to a corpus inside the build folder; the committed seeds are only read.
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"
