@@ -342,24 +342,17 @@ void tst_IniText::writeRejectsWhatTheFormatCannotHold_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("line break in the value") << Settings << "Left"
-                                             << "1\n[Other]";
-    QTest::newRow("CR in the value") << Settings << "Left"
-                                     << "1\r";
-    QTest::newRow("equals sign in the key") << Settings << "a=b"
-                                            << "1";
-    QTest::newRow("key that reads as a comment") << Settings << " ;Left"
-                                                 << "1";
-    QTest::newRow("key that reads as a header") << Settings << "[Left"
-                                                << "1";
-    QTest::newRow("line break in the key") << Settings << "Le\nft"
-                                           << "1";
-    QTest::newRow("bracket in the section") << "Sett]ings"
-                                            << "Left"
-                                            << "1";
-    QTest::newRow("line break in the section") << "Settings\n"
-                                               << "Left"
-                                               << "1";
+    const auto row = [](const char* name, const char* section, const char* key, const char* value) {
+        QTest::newRow(name) << QString::fromUtf8(section) << QString::fromUtf8(key) << QString::fromUtf8(value);
+    };
+    row("line break in the value", "Settings", "Left", "1\n[Other]");
+    row("CR in the value", "Settings", "Left", "1\r");
+    row("equals sign in the key", "Settings", "a=b", "1");
+    row("key that reads as a comment", "Settings", " ;Left", "1");
+    row("key that reads as a header", "Settings", "[Left", "1");
+    row("line break in the key", "Settings", "Le\nft", "1");
+    row("bracket in the section", "Sett]ings", "Left", "1");
+    row("line break in the section", "Settings\n", "Left", "1");
 }
 
 void tst_IniText::writeRejectsWhatTheFormatCannotHold()
