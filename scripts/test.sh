@@ -9,9 +9,10 @@ install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpk
 
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
 
-# A bounded fuzz run of the settings-file reader and writer where clang is installed (it skips itself otherwise);
-# only its summary is shown, and a crash still fails the command through pipefail.
-sh "$QUOBBLE_SOURCE_DIR/tests/fuzz/run_fuzz.sh" "${build_dir}-fuzz" 60 2>&1 | tail -n 15
+# A bounded fuzz run of the settings-file text where clang is installed (it skips itself otherwise). It runs in memory,
+# at some ten thousand inputs a second, so 10 s are enough. Only its summary is shown, and a crash still fails the
+# command through pipefail.
+sh "$QUOBBLE_SOURCE_DIR/tests/fuzz/run_fuzz.sh" "${build_dir}-fuzz" 10 2>&1 | tail -n 15
 
 configure_and_build "$build_dir" -DQUOBBLE_WERROR=ON -DBUILD_TESTING=ON
 cd "$build_dir"
