@@ -4,6 +4,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/Settings.h"
 #include "dialogs/About.h"
+#include "dialogs/HistoryDialog.h"
 #include "platform/Contrast.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -77,10 +79,11 @@ std::optional<int> limitOf(const QAction* item)
 
 } // namespace
 
-TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
+TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWallClock wallClock)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TFormMain>())
     , FClock(clock ? std::move(clock) : TMonotonicClock(steadyMilliseconds))
+    , FHistory(QString(), std::move(wallClock))
 {
     InstallFontSubstitutes();
     ui->setupUi(this);
@@ -95,6 +98,7 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     connect(ui->ButtonWait, &QPushButton::clicked, this, &TFormMain::ButtonWaitClick);
     connect(ui->About1, &QAction::triggered, this, &TFormMain::FormDblClick);
     connect(ui->Help1, &QAction::triggered, this, &TFormMain::Help1Click);
+    connect(ui->History1, &QAction::triggered, this, &TFormMain::History1Click);
     connect(ui->ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
     connect(ui->LimitGroup, &QActionGroup::triggered, this,
@@ -314,6 +318,8 @@ void TFormMain::TimerTimer()
     FTotalSeconds += static_cast<qint32>(seconds);
     if (FWaiting)
         FWastedSeconds += static_cast<qint32>(seconds);
+    FHistory.CountSeconds(seconds, FWaiting);
+    FSecondsSinceSave += seconds;
     const int percent = WastedPercent(FWastedSeconds, FTotalSeconds);
 
     ui->LabelWastedTime->setText(FormatDuration(FWastedSeconds));
@@ -323,6 +329,44 @@ void TFormMain::TimerTimer()
     ui->ProgressBar->setValue(percent);
     setBarColor(percent < FLimit ? palette().color(QPalette::Button) : LightYellow());
     ui->ProgressBar->repaint();
+
+    // A crash or a power cut loses at most the last minute of the history.
+    if (FSecondsSinceSave >= 60)
+        saveHistory();
+    if (FHistoryDialog && FHistoryDialog->isVisible())
+        refreshHistoryDialog();
+}
+
+void TFormMain::saveHistory()
+{
+    FSecondsSinceSave = 0;
+    if (FHistory.Save() || FHistoryFailureSaid)
+        return;
+    FHistoryFailureSaid = true;
+    const QString message = QStringLiteral("Unable to write to %1").arg(FHistory.FileName());
+    if (FClosingFromSignal)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    else
+        ShowErrorMessage(message);
+}
+
+void TFormMain::History1Click()
+{
+    if (!FHistoryDialog) {
+        FHistoryDialog = new THistoryDialog(this);
+        FHistoryDialog->SetSource([this] { return FHistory.Csv(); }, QFileInfo(FHistory.FileName()).path());
+    }
+    // What other running copies saved since is shown too.
+    FHistory.Reread();
+    refreshHistoryDialog();
+    FHistoryDialog->show();
+    FHistoryDialog->raise();
+    FHistoryDialog->activateWindow();
+}
+
+void TFormMain::refreshHistoryDialog()
+{
+    FHistoryDialog->SetDays(FHistory.Days(), FLimit, FHistory.Today());
 }
 
 void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift, int /*x*/, int /*y*/)
@@ -355,6 +399,7 @@ void TFormMain::ButtonWaitMouseUp(TMouseButton /*button*/, TShiftState /*shift*/
 void TFormMain::ButtonWaitClick()
 {
     ++FClickCount;
+    FHistory.CountClick();
     QString text = QString::number(FClickCount) + QStringLiteral(" qob");
     if (FClickCount > 1)
         text += QStringLiteral("s");
@@ -404,6 +449,7 @@ void TFormMain::CloseFromSignal()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    saveHistory();
     if (FClosingFromSignal) {
         // A logout or shutdown waits for this process: a failed save is said once, and the program ends.
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Counting.h"
+#include "app/HistoryStore.h"
 #include "platform/ShiftState.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 class QAction;
 class QDialog;
 class QTimer;
+class THistoryDialog;
 
 namespace Ui {
 class TFormMain;
@@ -25,7 +27,8 @@ class TFormMain : public QWidget
     Q_OBJECT
 
 public:
-    explicit TFormMain(QWidget* parent = nullptr, TMonotonicClock clock = {});
+    // The clock counts the seconds; the wall clock only names the dates of the history.
+    explicit TFormMain(QWidget* parent = nullptr, TMonotonicClock clock = {}, THistoryStore::TWallClock wallClock = {});
     ~TFormMain() override;
 
     qint32 ClickCount() const { return FClickCount; }
@@ -68,6 +71,7 @@ private slots:
     void FormDblClick();
     void Exit1Click();
     void Help1Click();
+    void History1Click();
     void ButtonWaitClick();
     void PercentageClick(QAction* sender);
     void ShowHint1Click();
@@ -85,6 +89,10 @@ private:
     void popupMenuOverButton();
     void setButtonShowHint(bool show);
     void setBarColor(const QColor& color);
+    // Adds this run's unsaved seconds and clicks to the history file; a failure is said once a run and never
+    // stops the counting, the start or the close.
+    void saveHistory();
+    void refreshHistoryDialog();
 
     std::unique_ptr<Ui::TFormMain> ui;
     QTimer* Timer = nullptr;
@@ -99,6 +107,10 @@ private:
 
     TMonotonicClock FClock;
     TSecondCounter FSeconds;
+    THistoryStore FHistory;
+    qint64 FSecondsSinceSave = 0;
+    bool FHistoryFailureSaid = false;
+    THistoryDialog* FHistoryDialog = nullptr; // made on the first "History..." and kept
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
     QString FBarDescription; // what a screen reader says of the bar below the limit, and at or above it

@@ -20,6 +20,7 @@ public:
     explicit TMainWindowFixture(bool shown = false)
     {
         qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", Config.filePath(QStringLiteral("data")).toLocal8Bit());
         QApplication::setApplicationName(QStringLiteral("Quobble"));
         Form = NewForm();
         Button = Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
@@ -33,7 +34,8 @@ public:
     // Another window on the same settings folder and clock, as the next start would make it.
     std::unique_ptr<TFormMain> NewForm()
     {
-        auto form = std::make_unique<TFormMain>(nullptr, [this] { return Now; });
+        auto form = std::make_unique<TFormMain>(
+            nullptr, [this] { return Now; }, [this] { return WallStart.addMSecs(Now - StartNow); });
         form->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
         return form;
     }
@@ -47,6 +49,7 @@ public:
     QString Text(const char* name) const { return Form->findChild<QLabel*>(QLatin1String(name))->text(); }
     QAction* Action(const char* name) const { return Form->findChild<QAction*>(QLatin1String(name)); }
     QString IniPath() const { return Config.path() + QStringLiteral("/Quobble/QOB.INI"); }
+    QString HistoryPath() const { return Config.filePath(QStringLiteral("data/Quobble/history.csv")); }
 
     void Press(Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton which = Qt::LeftButton)
     {
@@ -69,7 +72,10 @@ public:
     }
 
     QTemporaryDir Config;
-    qint64 Now = 1'000'000;
+    static constexpr qint64 StartNow = 1'000'000;
+    qint64 Now = StartNow;
+    // The wall clock runs with the hand-moved one from here.
+    QDateTime WallStart = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
     std::unique_ptr<TFormMain> Form;
     QPushButton* Button = nullptr;
     QProgressBar* Bar = nullptr;
