@@ -1,0 +1,189 @@
+// TFormMain: the context menu and the window's commands (limit, hint, About, Help, History, Exit), the double-click
+// and the help request, and the menu from the keyboard.
+#include "app/ErrorDisplay.h"
+#include "app/Main.h"
+#include "dialogs/About.h"
+#include "dialogs/HistoryDialog.h"
+#include "platform/Errors.h"
+#include "ui_FormMain.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+// The limit a Limit item stands for is in its name: N301 is 30 %.
+std::optional<int> limitOf(const QAction* item)
+{
+    const QString digits = item->objectName().mid(1, 2);
+    bool ok = false;
+    const int limit = digits.toInt(&ok);
+    return ok ? std::optional<int>(limit) : std::nullopt;
+}
+
+} // namespace
+
+qint32 TFormMain::NearestLimit(qint32 limit)
+{
+    if (limit <= 10)
+        return 10;
+    if (limit >= 90)
+        return 90;
+    return (limit + 5) / 10 * 10;
+}
+
+void TFormMain::checkMenuItems()
+{
+    // A stored limit between the menu's steps would leave no item checked while the alarm used a value nobody can
+    // see or pick again, so it moves to the nearest step.
+    FLimit = NearestLimit(FLimit);
+    for (QAction* item : ui->LimitGroup->actions()) {
+        if (limitOf(item) == FLimit)
+            FLimitItem = item;
+    }
+    FLimitItem->setChecked(true);
+    ui->ShowHint1->setChecked(FHintSetting);
+}
+
+void TFormMain::PercentageClick(QAction* sender)
+{
+    FLimitItem->setChecked(false);
+    FLimitItem = sender;
+    FLimitItem->setChecked(true);
+    const std::optional<int> limit = limitOf(sender);
+    if (!limit)
+        throw EQuobbleError(QStringLiteral("'%1' is not a valid integer value").arg(sender->objectName().mid(1, 2)));
+    FLimit = *limit;
+}
+
+void TFormMain::ShowHint1Click()
+{
+    // The item toggles its own check mark when chosen; the setting follows it.
+    FHintSetting = ui->ShowHint1->isChecked();
+    setButtonShowHint(FHintSetting);
+}
+
+void TFormMain::FormDblClick()
+{
+    Guarded([this] {
+        auto box = std::make_unique<TAboutBox>(this);
+        box->exec();
+    });
+}
+
+bool TFormMain::FormHelp(quint16 /*command*/, qintptr /*data*/, bool& /*callHelp*/)
+{
+    FormDblClick();
+    return true;
+}
+
+void TFormMain::Help1Click()
+{
+    if (FHelpDialog)
+        FHelpDialog->exec();
+}
+
+void TFormMain::History1Click()
+{
+    if (!FHistoryDialog) {
+        FHistoryDialog = new THistoryDialog(this);
+        FHistoryDialog->SetSource([this] { return FHistory.Csv(); }, QFileInfo(FHistory.FileName()).path());
+    }
+    // What other running copies saved since is shown too.
+    FHistory.Reread();
+    refreshHistoryDialog();
+    FHistoryDialog->show();
+    FHistoryDialog->raise();
+    FHistoryDialog->activateWindow();
+}
+
+void TFormMain::refreshHistoryDialog()
+{
+    FHistoryDialog->SetDays(FHistory.Days(), FLimit, FHistory.Today());
+}
+
+void TFormMain::Exit1Click()
+{
+    close();
+}
+
+void TFormMain::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Here the menu request comes with the right press; it opens on the release instead, so the press and release
+    // reach the button first, as they do where menus open on release.
+    if (event->reason() == QContextMenuEvent::Mouse && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+        FMenuOnRelease = true;
+    } else if (event->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard the pointer may be anywhere: the menu opens over the button, which has the focus.
+        popupMenuOverButton();
+    } else {
+        ui->PopupMenu1->popup(event->globalPos());
+    }
+    event->accept();
+}
+
+void TFormMain::popupMenuOverButton()
+{
+    ui->PopupMenu1->popup(ui->ButtonWait->mapToGlobal(ui->ButtonWait->rect().center()));
+}
+
+void TFormMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && FMenuOnRelease) {
+        FMenuOnRelease = false;
+        ui->PopupMenu1->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TFormMain::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Only the window's own surface opens the About box; labels and the bar pass their clicks up to here too.
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
+        FormDblClick();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
+        && qobject_cast<QMenu*>(watched) != nullptr) {
+        // Close the menu first; the About box then runs from the event loop, not inside the menu's key handling.
+        // From the Limit submenu too: every open menu level goes.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QTimer::singleShot(0, this, [this] {
+            bool callHelp = false;
+            FormHelp(0, 0, callHelp);
+        });
+        return true;
+    }
+    if (watched == ui->ButtonWait && event->type() == QEvent::FocusIn) {
+        // The button is the one thing the keyboard works on: its focus frame shows whenever it has the focus, not
+        // only after Tab was pressed (Qt drops the frame when the window is activated or clicked), so a keyboard
+        // user sees where Space goes.
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
+        ui->ButtonWait->update();
+    }
+    if (watched == ui->ButtonWait && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Where the platform turns the Menu key into a menu request of its own, the menu is already open here.
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        if ((menuKey || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))
+            && !ui->PopupMenu1->isVisible()) {
+            popupMenuOverButton();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
