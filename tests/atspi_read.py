@@ -34,7 +34,7 @@ for application in pyatspi.Registry.getDesktop(0):
     if application is not None and application.name == "Quobble":
         for part in parts(application):
             role = part.getRoleName()
-            if role in ("label", "push button", "progress bar"):
+            if role in ("label", "push button", "progress bar", "dialog", "table cell"):
                 print("|".join([role, part.name, part.description, value_of(part), labelled_by(part)]))
         sys.exit(0)
 print("no application named Quobble on the accessibility bus", file=sys.stderr)

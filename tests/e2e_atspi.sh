@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program as a screen reader sees it: on a private session bus with the accessibility bus running, its
 # window is read through AT-SPI (what Orca reads): the three values with what each one is, the button's caption,
-# the bar's value; then again while the button is held.
+# the bar's value; then again while the button is held. The day's waiting is then in history.csv and, after a
+# restart, in the History dialog.
 # usage: e2e_atspi.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
@@ -46,7 +47,8 @@ xvfb_pid=$!
 exec {display_fd}>&-
 poll 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+unset XDG_DATA_HOME
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 
@@ -80,4 +82,35 @@ echo "held: wasted $(part label Wasted), $(part label Percentage), button 'I am 
 xdotool mouseup 1
 read_tree
 grep -q '^push button|Click Me|' "$work/tree" || fail "after the release the button is not named 'Click Me'"
+
+# --- The day's waiting outlives the window: in the CSV, and in the History dialog of the next run ---
+
+held=$(seconds_of "$(part label Wasted)")
+kill -TERM "$quobble_pid"
+wait "$quobble_pid" || fail "the program did not end cleanly"
+quobble_pid=""
+history=$HOME/.local/share/Quobble/history.csv
+[[ -f $history ]] || fail "no history at $history"
+today=$(date +%F)
+IFS=, read -r date wasted total clicks < <(sed -n 2p "$history")
+[[ $(head -n1 "$history") == date,wasted_seconds,total_seconds,clicks && $date == "$today" ]] ||
+    fail "history.csv holds: $(cat "$history")"
+((wasted >= held && total > wasted && clicks == 1)) || fail "history.csv holds: $(cat "$history")"
+echo "history.csv: $date, $wasted s wasted of $total s, $clicks click"
+
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quobble" >"$work/quobble.log" 2>&1 &
+quobble_pid=$!
+poll 15 find_window || fail "no window on the second run"
+xdotool windowfocus --sync "$window" key Menu
+sleep 0.5
+xdotool key h
+# described: the text of the value labelled DESCRIPTION ("Today, Wasted") in the dialog.
+described() { awk -F'|' -v what="$1" '$1 == "label" && $3 == what { print $2 }' "$work/tree"; }
+history_shown() { read_tree && [[ -n $(described "All time, Wasted") ]]; }
+poll 10 history_shown || fail "no History dialog to read"
+grep -q '^dialog|Quobble History|' "$work/tree" || fail "the dialog is not named Quobble History"
+shown=$(seconds_of "$(described "Today, Wasted")")
+((shown >= wasted)) || fail "the History dialog shows $(described "Today, Wasted") wasted today, the file $wasted s"
+grep -q "^table cell|$today|" "$work/tree" || fail "the table has no row for $today"
+echo "History dialog: today $(described "Today, Wasted") wasted of $(described "Today, Total"), a row for $today"
 echo PASS
