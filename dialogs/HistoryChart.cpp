@@ -1,6 +1,7 @@
 #include "dialogs/HistoryChart.h"
 
 #include "app/Counting.h"
+#include "platform/Contrast.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -153,7 +154,7 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
 {
     const qint64 top = qint64(scale().Steps) * scale().HoursPerStep * 3600;
     const QColor total = totalColour();
-    const QColor wasted = palette().color(QPalette::Highlight);
+    const QColor wasted = wastedColour();
     for (int i = 0; i < Days; ++i) {
         const QDate date = FToday.addDays(i - Days + 1);
         const TDayFigures figures = FDays.value(date);
@@ -170,6 +171,13 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
     }
 }
 
+QColor THistoryChart::wastedColour() const
+{
+    // The highlight of a dark palette is often too dark to tell from the ground.
+    return ReadableColor(palette().color(QPalette::Highlight), palette().color(QPalette::Base),
+                         palette().color(QPalette::Text));
+}
+
 QColor THistoryChart::totalColour() const
 {
     return blend(palette().color(QPalette::Text), palette().color(QPalette::Base), 0.45);
@@ -182,7 +190,7 @@ void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
     int x = plot.left();
     const int y = Gap / 2;
     const std::pair<QColor, QString> entries[] = {{totalColour(), QStringLiteral("total")},
-                                                  {palette().color(QPalette::Highlight), QStringLiteral("wasted")},
+                                                  {wastedColour(), QStringLiteral("wasted")},
                                                   {AlarmGround, QStringLiteral("limit reached")}};
     for (const auto& [colour, name] : entries) {
         painter.fillRect(QRect(x, y + (metrics.height() - box) / 2, box, box), colour);

@@ -42,6 +42,7 @@ private:
     QRect plotArea() const;
     TScale scale() const;
     QColor totalColour() const;
+    QColor wastedColour() const;
     void drawLegend(QPainter& painter, const QRect& plot);
     void drawGrid(QPainter& painter, const QRect& plot);
     void drawBars(QPainter& painter, const QRect& plot);

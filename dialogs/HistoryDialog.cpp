@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QUrl>
 
@@ -41,7 +42,9 @@ THistoryDialog::THistoryDialog(QWidget* parent)
     FSorted->setSortRole(THistoryModel::SortRole);
     ui->Table->setModel(FSorted);
     ui->Table->verticalHeader()->hide();
-    ui->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every column as wide as its texts at the desktop's font; the dialog grows to show them whole.
+    ui->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->Table->horizontalHeader()->setStretchLastSection(true);
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
 
@@ -105,6 +108,17 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
 {
     FCsv = std::move(csv);
     FFolder = folder;
+}
+
+void THistoryDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()
+        + 2 * ui->Table->frameWidth() + 4;
+    const int needed = std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 bool THistoryDialog::ExportTo(const QString& path)

@@ -33,6 +33,9 @@ public:
     // Writes the history as CSV to path, replacing the file whole; says "Unable to write to <path>" on failure.
     bool ExportTo(const QString& path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Export();
     void OpenFolder();
