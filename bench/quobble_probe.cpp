@@ -23,6 +23,7 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quobble"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
     QApplication::setWindowIcon(MainIcon());
     TFirstFrameProbe::Mark("app");
 
