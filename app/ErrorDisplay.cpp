@@ -1,5 +1,6 @@
 #include "app/ErrorDisplay.h"
 
+#include "app/Main.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
@@ -7,21 +8,24 @@
 
 namespace {
 
-TErrorDisplay& currentDisplay()
+// The box belongs to the window in front, or else to the main window: a box without an owner would be stacked
+// below the always-on-top main window, which would cover it while it takes all input.
+QWidget* ownerOfMessage()
 {
-    static TErrorDisplay display;
-    return display;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && qobject_cast<const TFormMain*>(window) != nullptr;
+    });
+    return main == windows.end() ? nullptr : *main;
 }
 
 } // namespace
 
 void ShowErrorMessage(const QString& message)
 {
-    if (const TErrorDisplay& display = currentDisplay()) {
-        display(message);
-        return;
-    }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+    QMessageBox::critical(ownerOfMessage(), QApplication::applicationName(), message);
 }
 
 void ShowException(const std::exception& error)
@@ -30,10 +34,4 @@ void ShowException(const std::exception& error)
         ShowErrorMessage(own->Message());
     else
         ShowErrorMessage(QString::fromLocal8Bit(error.what()));
-}
-
-TErrorDisplay SetErrorDisplay(TErrorDisplay display)
-{
-    std::swap(display, currentDisplay());
-    return display;
 }

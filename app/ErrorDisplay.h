@@ -2,18 +2,12 @@
 
 #include <QString>
 #include <exception>
-#include <functional>
 
 // The program's one default error display: an error raised inside an event handler is shown here and the program
-// keeps running. Handlers run their work through Guarded() so no exception ever crosses Qt's event loop.
-
-using TErrorDisplay = std::function<void(const QString& message)>;
+// keeps running. Handlers that can fail run their work through Guarded() so no exception crosses Qt's event loop.
 
 void ShowErrorMessage(const QString& message);
 void ShowException(const std::exception& error);
-
-// Replaces the message box (tests capture the text instead); returns the display that was in place.
-TErrorDisplay SetErrorDisplay(TErrorDisplay display);
 
 // Runs work; an exception is shown and false returned.
 template<typename Work> bool Guarded(Work&& work)

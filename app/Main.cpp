@@ -1,11 +1,14 @@
 #include "app/Main.h"
 
+#include "app/ButtonHold.h"
 #include "app/ErrorDisplay.h"
 #include "dialogs/About.h"
+#include "platform/Contrast.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/WindowFrame.h"
 #include "ui_FormMain.h"
 
 #include <QActionGroup>
@@ -20,14 +23,14 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolTip>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
-constexpr int DesignLeft = 432;
-constexpr int DesignTop = 343;
 constexpr int TickIntervalMs = 1000;
-// A precise timer never fires early, but a tick a few milliseconds short of the second must still count it.
-constexpr qint64 TickSlackMs = 20;
+// The form gives the window's size; uic places no top-level window, so its designed place is kept here.
+constexpr QPoint DesignPosition(432, 343);
 
 qint64 steadyMilliseconds()
 {
@@ -41,13 +44,22 @@ qint64 steadyMilliseconds()
 
 const QString SettingsSection = QStringLiteral("Settings");
 
-// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again.
-bool isOnSomeScreen(const QRect& frame)
+// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again. Any stored
+// number may come in, so the sums are made in 64 bits (QRect's right edge of 2147483600 + 167 wraps around).
+bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const QScreen* screen) { return screen->geometry().intersects(frame); });
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        const QRect area = screen->geometry();
+        return qint64(topLeft.x()) < qint64(area.x()) + area.width() && qint64(topLeft.x()) + size.width() > area.x()
+            && qint64(topLeft.y()) < qint64(area.y()) + area.height() && qint64(topLeft.y()) + size.height() > area.y();
+    });
 }
+
+// The value labels' colours as designed, for the light face they were chosen for.
+const QColor DesignWasted(0, 0, 255);
+const QColor DesignTotal(255, 0, 0);
+const QColor DesignPercent(0, 0, 0);
 
 void setTextColor(QWidget* widget, const QColor& color)
 {
@@ -56,61 +68,16 @@ void setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
+// The limit a Limit item stands for is in its name: N301 is 30 %.
+std::optional<int> limitOf(const QAction* item)
+{
+    const QString digits = item->objectName().mid(1, 2);
+    bool ok = false;
+    const int limit = digits.toInt(&ok);
+    return ok ? std::optional<int>(limit) : std::nullopt;
+}
+
 } // namespace
-
-QString TwoDigits(int n)
-{
-    return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
-}
-
-QString FormatDuration(qint32 seconds)
-{
-    const int hours = (seconds / 3600) % 24;
-    const int minutes = (seconds / 60) % 60;
-    return TwoDigits(hours) + QStringLiteral("h ") + TwoDigits(minutes) + QStringLiteral("m ") + TwoDigits(seconds % 60)
-        + QStringLiteral("s");
-}
-
-int WastedPercent(qint32 wastedSeconds, qint32 totalSeconds)
-{
-    if (wastedSeconds <= 0 || totalSeconds <= 0)
-        return 0;
-    if (wastedSeconds >= totalSeconds)
-        return 100;
-
-    // Exact integers stand in for the 64-bit significand, so the result does not depend on what long double is.
-    __extension__ using u128 = unsigned __int128;
-    const u128 wasted = static_cast<u128>(wastedSeconds);
-    const u128 total = static_cast<u128>(totalSeconds);
-    const u128 top = u128(1) << 64;
-
-    // q = wasted / total rounded to nearest-even with 64 significant bits: q = m * 2^-e with 2^63 <= m < 2^64.
-    int e = 63;
-    while ((wasted << e) < (total << 63))
-        ++e;
-    u128 m = (wasted << e) / total;
-    const u128 remainder = (wasted << e) % total;
-    if (2 * remainder > total || (2 * remainder == total && (m & 1) != 0))
-        ++m;
-    if (m == top) {
-        m >>= 1;
-        --e;
-    }
-
-    // q * 100 rounded to 64 significant bits the same way, then truncated toward zero.
-    u128 product = m * 100;
-    int shift = 0;
-    while ((product >> shift) >= top)
-        ++shift;
-    if (shift > 0) {
-        const u128 dropped = product & ((u128(1) << shift) - 1);
-        const u128 half = u128(1) << (shift - 1);
-        product >>= shift;
-        if (dropped > half || (dropped == half && (product & 1) != 0))
-            ++product;
-    }
-    return static_cast<int>(product >> (e - shift));
-}
 
 TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     : QWidget(parent)
@@ -126,11 +93,27 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock)
     Timer->setTimerType(Qt::PreciseTimer);
     Timer->setInterval(TickIntervalMs);
 
-    createPopupMenu();
-
     connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
     connect(ui->ButtonWait, &QPushButton::clicked, this, &TFormMain::ButtonWaitClick);
+    connect(ui->About1, &QAction::triggered, this, &TFormMain::FormDblClick);
+    connect(ui->Help1, &QAction::triggered, this, &TFormMain::Help1Click);
+    connect(ui->ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
+    connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
+    connect(ui->LimitGroup, &QActionGroup::triggered, this,
+            [this](QAction* item) { Guarded([&] { PercentageClick(item); }); });
+    auto* hold = new TButtonHold(ui->ButtonWait);
+    connect(hold, &TButtonHold::Pressed, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+        ButtonWaitMouseDown(button, shift, at.x(), at.y());
+    });
+    connect(hold, &TButtonHold::Released, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+        ButtonWaitMouseUp(button, shift, at.x(), at.y());
+    });
+    connect(hold, &TButtonHold::KeyClicked, this, &TFormMain::ButtonWaitClick);
+    // The menu from the keyboard, over the button that has the focus.
     ui->ButtonWait->installEventFilter(this);
+    // F1 while the menu is open is the window's help request.
+    ui->PopupMenu1->installEventFilter(this);
+    ui->Limit1Menu->installEventFilter(this);
 
     FormCreate();
     Timer->start();
@@ -140,22 +123,19 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::applyDesign()
 {
-    // A tool window with a small caption bar that stays above ordinary windows. Changing the flags clears
-    // WA_QuitOnClose for tool windows, so it is set again: closing this window must end the program.
+    // The form gives its size, place and fonts; a tool window with a small caption bar that stays above ordinary
+    // windows. Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window
+    // must end the program.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
-    setFixedSize(167, 97);
-    move(DesignLeft, DesignTop);
-
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
-    const QFont valueFont = DesignFont(QStringLiteral("Courier New"), 13, true);
-    for (QLabel* label : {ui->LabelWastedTime, ui->LabelTotalTime, ui->LabelPercent})
-        label->setFont(valueFont);
-    setTextColor(ui->LabelWastedTime, QColor(0, 0, 255));
-    setTextColor(ui->LabelTotalTime, QColor(255, 0, 0));
-    setTextColor(ui->LabelPercent, QColor(0, 0, 0));
+    setFixedSize(size());
+    move(DesignPosition);
+    UsePixelFonts(*this);
+    applyTextColours();
+    // The submenu's own item, under the name the window's menu gives it.
+    ui->Limit1Menu->menuAction()->setObjectName(QStringLiteral("Limit1"));
 
     // The bar's background colour must show; styles that paint the groove from a pixmap ignore the palette, so
     // the bar keeps to Fusion, which fills it with the Base colour.
@@ -166,7 +146,26 @@ void TFormMain::applyDesign()
     }
 
     FButtonHint = ui->ButtonWait->toolTip();
+    FBarDescription = ui->ProgressBar->accessibleDescription();
+    FBarAlarmDescription = QStringLiteral("Light yellow: the wasted share has reached the chosen limit");
     ui->ButtonWait->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormMain::applyTextColours()
+{
+    const QColor face = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    setTextColor(ui->LabelWastedTime, ReadableColor(DesignWasted, face, text));
+    setTextColor(ui->LabelTotalTime, ReadableColor(DesignTotal, face, text));
+    setTextColor(ui->LabelPercent, ReadableColor(DesignPercent, face, text));
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    // The desktop's palette changed (a dark theme switched on): the values must stay readable on the new face.
+    if (event->type() == QEvent::PaletteChange)
+        applyTextColours();
+    QWidget::changeEvent(event);
 }
 
 void TFormMain::FormCreate()
@@ -176,7 +175,7 @@ void TFormMain::FormCreate()
     FTotalSeconds = 0;
     FWastedSeconds = 0;
     FWaiting = false;
-    FCreditedUntil = FClock();
+    FSeconds = TSecondCounter(FClock());
 
     readSettings();
     checkMenuItems();
@@ -193,63 +192,22 @@ void TFormMain::readSettings()
     FLimit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50);
     FHintSetting = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
 
-    const QPoint stored(left, top);
-    move(isOnSomeScreen(QRect(stored, frameGeometry().size())) ? stored : QPoint(DesignLeft, DesignTop));
+    FReadPosition = QPoint(left, top);
+    move(isOnSomeScreen(FReadPosition, frameGeometry().size()) ? FReadPosition : DesignPosition);
 }
 
 void TFormMain::FormClose()
 {
     // Each write goes to the disk at once; a refused one raises and stops the close.
+    // Where the windowing system keeps the window's place to itself, the place read at the start stays stored.
+    const QPoint position = FrameTopLeft(*this).value_or(FReadPosition);
     TIniFile ini(SettingsFilePath());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), x());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), position.x());
+    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), position.y());
     ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), FLimit);
     ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), FHintSetting);
     ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),
                     QStringLiteral("Developped by Orvalin"));
-}
-
-void TFormMain::createPopupMenu()
-{
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto named = [](QAction* action, const char* name) {
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    About1 = named(PopupMenu1->addAction(QStringLiteral("&About...")), "About1");
-    Help1 = named(PopupMenu1->addAction(QStringLiteral("Help...")), "Help1");
-    N2 = named(PopupMenu1->addSeparator(), "N2");
-    ShowHint1 = named(PopupMenu1->addAction(QStringLiteral("Show Hint")), "ShowHint1");
-    ShowHint1->setCheckable(true);
-
-    QMenu* limitMenu = PopupMenu1->addMenu(QStringLiteral("Limit"));
-    limitMenu->setObjectName(QStringLiteral("Limit1Menu"));
-    Limit1 = named(limitMenu->menuAction(), "Limit1");
-    auto* limitGroup = new QActionGroup(limitMenu);
-    limitGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    QAction** limitItems[] = {&N101, &N201, &N301, &N401, &N501, &N601, &N701, &N801, &N901};
-    for (int i = 0; i < 9; ++i) {
-        const int percent = (i + 1) * 10;
-        QAction* item = limitMenu->addAction(QString::number(percent) + QStringLiteral("%"));
-        item->setObjectName(QStringLiteral("N%1").arg(percent * 10 + 1));
-        item->setCheckable(true);
-        limitGroup->addAction(item);
-        *limitItems[i] = item;
-        connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { PercentageClick(item); }); });
-    }
-
-    N1 = named(PopupMenu1->addSeparator(), "N1");
-    Exit1 = named(PopupMenu1->addAction(QStringLiteral("E&xit")), "Exit1");
-
-    connect(About1, &QAction::triggered, this, &TFormMain::FormDblClick);
-    connect(Help1, &QAction::triggered, this, &TFormMain::Help1Click);
-    connect(ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
-    connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
-
-    // F1 while the menu is open is the window's help request.
-    PopupMenu1->installEventFilter(this);
-    limitMenu->installEventFilter(this);
 }
 
 qint32 TFormMain::NearestLimit(qint32 limit)
@@ -266,14 +224,12 @@ void TFormMain::checkMenuItems()
     // A stored limit between the menu's steps would leave no item checked while the alarm used a value nobody can
     // see or pick again, so it moves to the nearest step.
     FLimit = NearestLimit(FLimit);
-    const std::pair<qint32, QAction*> items[]
-        = {{10, N101}, {20, N201}, {30, N301}, {40, N401}, {50, N501}, {60, N601}, {70, N701}, {80, N801}, {90, N901}};
-    for (const auto& [limit, item] : items) {
-        if (FLimit == limit)
+    for (QAction* item : ui->LimitGroup->actions()) {
+        if (limitOf(item) == FLimit)
             FLimitItem = item;
     }
     FLimitItem->setChecked(true);
-    ShowHint1->setChecked(FHintSetting);
+    ui->ShowHint1->setChecked(FHintSetting);
 }
 
 void TFormMain::PercentageClick(QAction* sender)
@@ -281,19 +237,16 @@ void TFormMain::PercentageClick(QAction* sender)
     FLimitItem->setChecked(false);
     FLimitItem = sender;
     FLimitItem->setChecked(true);
-    // The item's name carries its limit: N301 is 30 %.
-    const QString digits = sender->objectName().mid(1, 2);
-    bool ok = false;
-    const int limit = digits.toInt(&ok);
-    if (!ok)
-        throw EQuobbleError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
-    FLimit = limit;
+    const std::optional<int> limit = limitOf(sender);
+    if (!limit)
+        throw EQuobbleError(QStringLiteral("'%1' is not a valid integer value").arg(sender->objectName().mid(1, 2)));
+    FLimit = *limit;
 }
 
 void TFormMain::ShowHint1Click()
 {
     // The item toggles its own check mark when chosen; the setting follows it.
-    FHintSetting = ShowHint1->isChecked();
+    FHintSetting = ui->ShowHint1->isChecked();
     setButtonShowHint(FHintSetting);
 }
 
@@ -322,28 +275,31 @@ void TFormMain::Exit1Click()
     close();
 }
 
-void TFormMain::popupMenuAt(const QPoint& globalPos)
-{
-    PopupMenu1->popup(globalPos);
-}
-
 void TFormMain::contextMenuEvent(QContextMenuEvent* event)
 {
     // Here the menu request comes with the right press; it opens on the release instead, so the press and release
     // reach the button first, as they do where menus open on release.
     if (event->reason() == QContextMenuEvent::Mouse && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
         FMenuOnRelease = true;
+    } else if (event->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard the pointer may be anywhere: the menu opens over the button, which has the focus.
+        popupMenuOverButton();
     } else {
-        popupMenuAt(event->globalPos());
+        ui->PopupMenu1->popup(event->globalPos());
     }
     event->accept();
+}
+
+void TFormMain::popupMenuOverButton()
+{
+    ui->PopupMenu1->popup(ui->ButtonWait->mapToGlobal(ui->ButtonWait->rect().center()));
 }
 
 void TFormMain::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && FMenuOnRelease) {
         FMenuOnRelease = false;
-        popupMenuAt(event->globalPosition().toPoint());
+        ui->PopupMenu1->popup(event->globalPosition().toPoint());
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -361,13 +317,9 @@ void TFormMain::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TFormMain::TimerTimer()
 {
-    // A tick that comes late (a busy machine is exactly when people wait) credits every whole second that has
-    // passed since the last credited one, so no time is lost.
-    const qint64 now = FClock();
-    const qint64 seconds = (now - FCreditedUntil + TickSlackMs) / 1000;
-    if (seconds <= 0)
+    const qint64 seconds = FSeconds.Take(FClock());
+    if (seconds == 0)
         return;
-    FCreditedUntil += seconds * 1000;
 
     FTotalSeconds += static_cast<qint32>(seconds);
     if (FWaiting)
@@ -433,33 +385,41 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
-    if (watched == ui->ButtonWait) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseButtonRelease: {
-                const auto* mouse = static_cast<QMouseEvent*>(event);
-                const std::optional<TMouseButton> button = MouseButtonOf(mouse->button());
-                if (!button)
-                    break;
-                const QPoint at = mouse->position().toPoint();
-                Guarded([&] {
-                    if (event->type() == QEvent::MouseButtonRelease)
-                        ButtonWaitMouseUp(*button, ShiftStateOf(*mouse), at.x(), at.y());
-                    else
-                        ButtonWaitMouseDown(*button, ShiftStateOf(*mouse), at.x(), at.y());
-                });
-                break;
-            }
-            default:
-                break;
+    if (watched == ui->ButtonWait && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Where the platform turns the Menu key into a menu request of its own, the menu is already open here.
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        if ((menuKey || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))
+            && !ui->PopupMenu1->isVisible()) {
+            popupMenuOverButton();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormMain::CloseFromSignal()
+{
+    FClosingFromSignal = true;
+    close();
+    FClosingFromSignal = false;
+}
+
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    if (FClosingFromSignal) {
+        // A logout or shutdown waits for this process: a failed save is said once, and the program ends.
+        try {
+            FormClose();
+        } catch (const EQuobbleError& error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+            event->ignore();
+            QCoreApplication::exit(1);
+            return;
+        }
+        event->accept();
+        return;
+    }
     // A close whose handler fails does not complete: the window stays open and a later close tries again.
     if (Guarded([this] { FormClose(); }))
         event->accept();
@@ -487,4 +447,6 @@ void TFormMain::setBarColor(const QColor& color)
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Window, color);
     ui->ProgressBar->setPalette(palette);
+    // A screen reader cannot see the colour; the alarm is said in words, and only when it changes.
+    ui->ProgressBar->setAccessibleDescription(color == LightYellow() ? FBarAlarmDescription : FBarDescription);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Counting.h"
 #include "platform/ShiftState.h"
 
 #include <QWidget>
@@ -7,9 +8,7 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
 class QDialog;
-class QMenu;
 class QTimer;
 
 namespace Ui {
@@ -18,16 +17,6 @@ class TFormMain;
 
 // Milliseconds of a clock that never goes back and stops while the machine sleeps.
 using TMonotonicClock = std::function<qint64()>;
-
-// The decimal form of n, with a leading "0" below ten: 7 -> "07", 100 -> "100".
-QString TwoDigits(int n);
-
-// Hours of the day, minutes and seconds as "01h 02m 05s"; whole days are dropped.
-QString FormatDuration(qint32 seconds);
-
-// Whole percent of wasted in total, exactly as the 80-bit extended computation trunc(round(round(w / t) * 100))
-// gives it, on any compiler; total must be at least 1.
-int WastedPercent(qint32 wastedSeconds, qint32 totalSeconds);
 
 // The always-on-top tool window: counts total and wasted seconds, shows them with the wasted share and its bar,
 // counts clicks in the caption.
@@ -58,6 +47,10 @@ public:
     // anything above 90 gives 90.
     static qint32 NearestLimit(qint32 limit);
 
+    // The close a termination signal asks for (a logout, a shutdown, kill): the settings are written once; if that
+    // fails the reason goes to standard error and the program ends with status 1 instead of waiting on a message.
+    void CloseFromSignal();
+
 public slots:
     void TimerTimer();
 
@@ -65,6 +58,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -85,32 +79,15 @@ private:
     void ButtonWaitMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
     void applyDesign();
+    void applyTextColours();
     void readSettings();
-    void createPopupMenu();
     void checkMenuItems();
-    void popupMenuAt(const QPoint& globalPos);
+    void popupMenuOverButton();
     void setButtonShowHint(bool show);
     void setBarColor(const QColor& color);
 
     std::unique_ptr<Ui::TFormMain> ui;
     QTimer* Timer = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* About1 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* Limit1 = nullptr;
-    QAction* N101 = nullptr;
-    QAction* N201 = nullptr;
-    QAction* N301 = nullptr;
-    QAction* N401 = nullptr;
-    QAction* N501 = nullptr;
-    QAction* N601 = nullptr;
-    QAction* N701 = nullptr;
-    QAction* N801 = nullptr;
-    QAction* N901 = nullptr;
-    QAction* ShowHint1 = nullptr;
 
     qint32 FClickCount = 0;
     qint32 FTotalSeconds = 0;
@@ -121,8 +98,12 @@ private:
     bool FHintSetting = true;
 
     TMonotonicClock FClock;
-    qint64 FCreditedUntil = 0; // clock reading up to which whole seconds have been counted
+    TSecondCounter FSeconds;
+    QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
+    QString FBarDescription; // what a screen reader says of the bar below the limit, and at or above it
+    QString FBarAlarmDescription;
     QDialog* FHelpDialog = nullptr;
+    bool FClosingFromSignal = false;
     bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up
 };

@@ -1,39 +1,6 @@
-#include "app/Main.h"
-#include "dialogs/HelpMe.h"
-#include "platform/Display.h"
-#include "platform/Icons.h"
-#include "platform/SignalWatcher.h"
-
-#include <QApplication>
-#include <cstdio>
+#include "app/Entry.h"
 
 int main(int argc, char* argv[])
 {
-    PreferX11Platform();
-    PreferPlainX11Images();
-    if (!HasGraphicalDisplay()) {
-        std::fputs("Quobble needs a graphical display: start it from a desktop session, or try it with "
-                   "xvfb-run -a quobble.\n",
-                   stderr);
-        return 1;
-    }
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quobble"));
-    // Lets the desktop match the window to its menu entry and icon (the Wayland app id, the X11 desktop-file hint).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
-    QApplication::setWindowIcon(MainIcon());
-
-    // Watch for termination signals from the start; one that arrives before the window exists waits in the pipe.
-    TSignalWatcher signalWatcher;
-
-    TFormMain FormMain;
-    // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.
-    TFormHelpMe FormHelpMe(&FormMain);
-    FormMain.SetHelpDialog(&FormHelpMe);
-    FormMain.show();
-
-    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
-
-    return QApplication::exec();
+    return RunQuobble(argc, argv);
 }

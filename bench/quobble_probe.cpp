@@ -1,43 +1,15 @@
-// The program's own entry sequence with a first-frame probe on the main window; keep it in step with
-// app/Quobble.cpp.
+// The program's own start with a first-frame probe on the main window.
 #include "FirstFrameProbe.h"
-#include "app/Main.h"
-#include "dialogs/HelpMe.h"
-#include "platform/Display.h"
-#include "platform/Icons.h"
-#include "platform/SignalWatcher.h"
+#include "app/Entry.h"
 
-#include <QApplication>
-#include <cstdio>
+#include <string_view>
 
 int main(int argc, char* argv[])
 {
     TFirstFrameProbe::ReadCommandLine(argc, argv);
-
-    PreferX11Platform();
-    PreferPlainX11Images();
-    if (!HasGraphicalDisplay()) {
-        std::fputs("bench_quobble_probe needs a graphical display.\n", stderr);
-        return 1;
-    }
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quobble"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
-    QApplication::setWindowIcon(MainIcon());
-    TFirstFrameProbe::Mark("app");
-
-    TSignalWatcher signalWatcher;
-
-    TFormMain FormMain;
-    TFormHelpMe FormHelpMe(&FormMain);
-    FormMain.SetHelpDialog(&FormHelpMe);
-    TFirstFrameProbe::Mark("form");
-    TFirstFrameProbe probe(&FormMain);
-    FormMain.show();
-    TFirstFrameProbe::Mark("show");
-
-    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &QWidget::close);
-
-    return QApplication::exec();
+    return RunQuobble(argc, argv, [](const char* step, QWidget* mainWindow) {
+        TFirstFrameProbe::Mark(step);
+        if (mainWindow && std::string_view(step) == "form")
+            new TFirstFrameProbe(mainWindow);
+    });
 }

@@ -1,5 +1,6 @@
 #include "controls/cls_HyperLink.h"
 
+#include "platform/Contrast.h"
 #include "platform/ShellOpen.h"
 
 #include <QAction>
@@ -27,9 +28,6 @@ constexpr int AddressSlack = 10;
 constexpr int AliasSlack = 8;
 constexpr int HeightSlack = 4;
 
-const QColor clBlue(0, 0, 255);
-const QColor clPurple(128, 0, 128);
-
 std::array<QString, 8> startPrefixes()
 {
     return {QStringLiteral("mailto:"), QStringLiteral("file://"),    QStringLiteral("gopher://"),
@@ -37,18 +35,8 @@ std::array<QString, 8> startPrefixes()
             QStringLiteral("telnet:"), QString(21, QLatin1Char(' '))};
 }
 
-TMessageBox& messageBox()
-{
-    static TMessageBox box;
-    return box;
-}
-
 void showMessage(QWidget* owner, const QString& text)
 {
-    if (const TMessageBox& box = messageBox()) {
-        box(text);
-        return;
-    }
     QMessageBox message(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner);
     message.exec();
 }
@@ -117,17 +105,11 @@ const QCursor& HandPointCursor()
 THyperLink::THyperLink(QWidget* parent) : QWidget(parent)
 {
     setGeometry(20, 20, 100, 13);
-    setTransparent(true);
-    FLinkType = ltEmail;
-    FVisited = false;
-    FLinkColor = clBlue;
-    FVisitedColor = clPurple;
-    FAutoSize = true;
-    setShowHint(true);
+    // Transparent: the parent paints beneath the link.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     LinkPrefixes[ltCustom].clear();
     FLinkMenu = new QMenu(this);
     FLinkMenu->setObjectName(QStringLiteral("LinkMenu"));
-    FLoadedHint.clear();
     setCursor(HandPointCursor());
 }
 
@@ -143,9 +125,7 @@ void THyperLink::Loaded()
     connect(item, &QAction::triggered, this, &THyperLink::CopyUrlClick);
     FLinkMenu->addAction(item);
 
-    FOnMouseDown = [this](THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        LinkMouseDown(Sender, Button, Shift, X, Y);
-    };
+    FMouseDownHandled = true;
     // The right press is handled here; the parent must not open a context menu of its own on top.
     setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -158,18 +138,12 @@ void THyperLink::Loaded()
 
 void THyperLink::setAlias(const QString& value)
 {
-    if (value == FAlias)
-        return;
-    FAlias = value;
-    invalidate();
+    change(FAlias, value);
 }
 
 void THyperLink::setAutoSize(bool value)
 {
-    if (value == FAutoSize)
-        return;
-    FAutoSize = value;
-    invalidate();
+    change(FAutoSize, value);
 }
 
 void THyperLink::setLinkType(TLinkType value)
@@ -193,26 +167,17 @@ void THyperLink::setTransparent(bool value)
 
 void THyperLink::setLinkColor(const QColor& value)
 {
-    if (value == FLinkColor)
-        return;
-    FLinkColor = value;
-    invalidate();
+    change(FLinkColor, value);
 }
 
 void THyperLink::setVisitedColor(const QColor& value)
 {
-    if (value == FVisitedColor)
-        return;
-    FVisitedColor = value;
-    invalidate();
+    change(FVisitedColor, value);
 }
 
 void THyperLink::setVisited(bool value)
 {
-    if (value == FVisited)
-        return;
-    FVisited = value;
-    invalidate();
+    change(FVisited, value);
 }
 
 QString THyperLink::CustomPrefix() const
@@ -241,10 +206,7 @@ void THyperLink::setCaption(const QString& value)
 
 void THyperLink::setAlign(TAlign value)
 {
-    if (value == FAlign)
-        return;
-    FAlign = value;
-    invalidate();
+    change(FAlign, value);
 }
 
 QColor THyperLink::Color() const
@@ -265,12 +227,6 @@ void THyperLink::setColor(const QColor& value)
 QString THyperLink::Address() const
 {
     return LinkPrefixes[FLinkType] + FCaption;
-}
-
-TMessageBox THyperLink::SetMessageBox(TMessageBox box)
-{
-    std::swap(box, messageBox());
-    return box;
 }
 
 QSize THyperLink::sizeHint() const
@@ -394,11 +350,10 @@ void THyperLink::mouseReleaseEvent(QMouseEvent* event)
 void THyperLink::mouseDown(const QMouseEvent& event)
 {
     const std::optional<TMouseButton> button = MouseButtonOf(event.button());
-    if (!button || !FOnMouseDown)
+    if (!button || !FMouseDownHandled)
         return;
     const QPoint at = event.position().toPoint();
-    const TMouseEvent handler = FOnMouseDown;
-    handler(this, *button, ShiftStateOf(event), at.x(), at.y());
+    LinkMouseDown(this, *button, ShiftStateOf(event), at.x(), at.y());
 }
 
 void THyperLink::invalidate()
@@ -472,7 +427,9 @@ void THyperLink::drawBackground(QPainter& painter)
 void THyperLink::drawText(QPainter& painter)
 {
     painter.setFont(canvasFont());
-    painter.setPen(FVisited ? FVisitedColor : FLinkColor);
+    // The link and visited colours are kept on a light face; on a dark one they are lightened until they read well.
+    painter.setPen(ReadableColor(FVisited ? FVisitedColor : FLinkColor, palette().color(QPalette::Window),
+                                 palette().color(QPalette::WindowText)));
     const QFontMetrics metrics = painter.fontMetrics();
 
     // One line at the top of the rectangle, cut at its edges.

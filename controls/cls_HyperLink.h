@@ -20,9 +20,6 @@ using TBeforeExecuteEvent = std::function<void(THyperLink* Sender, bool& Execute
 using TExecuteEvent = std::function<void(THyperLink* Sender, bool& ExecuteIt)>;
 using TAfterExecuteEvent = std::function<void(THyperLink* Sender, int Reslt)>;
 
-// The simple message box the link shows when the clipboard refuses its address; tests replace it.
-using TMessageBox = std::function<void(const QString& text)>;
-
 // An address drawn as an underlined link: a click opens it through the desktop, a right click offers to copy it.
 // Painted on its parent's surface (no native window of its own). A form that builds links from a .ui file calls
 // Loaded() on each of them after setupUi; a link made in code and never loaded has no menu item and no
@@ -45,10 +42,6 @@ class THyperLink : public QWidget
     Q_PROPERTY(QString Hint READ Hint WRITE setHint)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
-    Q_PROPERTY(QFont Font READ font WRITE setFont)
-    Q_PROPERTY(QCursor Cursor READ cursor WRITE setCursor)
-    Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
-    Q_PROPERTY(bool Visible READ isVisible WRITE setVisible)
 
 public:
     // Which prefix goes in front of the caption; the values index LinkPrefixes.
@@ -107,17 +100,10 @@ public:
 
     QMenu* GetLinkMenu() const { return FLinkMenu; }
 
-    TBeforeExecuteEvent OnBeforeExecuted() const { return FOnBeforeExecuted; }
     void SetOnBeforeExecuted(TBeforeExecuteEvent handler) { FOnBeforeExecuted = std::move(handler); }
-    TExecuteEvent OnExecute() const { return FOnExecute; }
     void SetOnExecute(TExecuteEvent handler) { FOnExecute = std::move(handler); }
-    TAfterExecuteEvent OnAfterExecuted() const { return FOnAfterExecuted; }
     void SetOnAfterExecuted(TAfterExecuteEvent handler) { FOnAfterExecuted = std::move(handler); }
-    TNotifyEvent OnDblClick() const { return FOnDblClick; }
     void SetOnDblClick(TNotifyEvent handler) { FOnDblClick = std::move(handler); }
-
-    // Replaces the simple message box; an empty one restores the real box. Returns the one that was in place.
-    static TMessageBox SetMessageBox(TMessageBox box);
 
     QSize sizeHint() const override;
 
@@ -134,12 +120,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    using TMouseEvent = std::function<void(THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-
     void LinkMouseDown(THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CopyUrlClick();
+    // A press reaches LinkMouseDown once the link is loaded.
     void mouseDown(const QMouseEvent& event);
 
+    // The setters' common rule: an equal value changes nothing; a new one is stored and the link repainted.
+    template<typename T> void change(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        invalidate();
+    }
     // Repaints unless the form is still setting properties.
     void invalidate();
     // Auto-size and hint, as each paint would leave them: follows every change of text, font, size or setting.
@@ -153,11 +146,11 @@ private:
 
     QMenu* FLinkMenu = nullptr;
     bool FVisited = false;
-    bool FTransparent = false;
-    bool FAutoSize = false;
+    bool FTransparent = true;
+    bool FAutoSize = true;
     TLinkType FLinkType = ltEmail;
-    QColor FLinkColor;
-    QColor FVisitedColor;
+    QColor FLinkColor = QColor(0, 0, 255);
+    QColor FVisitedColor = QColor(128, 0, 128);
     TBeforeExecuteEvent FOnBeforeExecuted;
     TAfterExecuteEvent FOnAfterExecuted;
     TExecuteEvent FOnExecute;
@@ -166,9 +159,9 @@ private:
 
     QString FCaption;
     TAlign FAlign = alNone;
-    bool FShowHint = false;
+    bool FShowHint = true;
     TNotifyEvent FOnDblClick;
-    TMouseEvent FOnMouseDown;
+    bool FMouseDownHandled = false; // set by Loaded(): a right press pops the link's menu
     // Set from construction until Loaded() (or, for a link made in code, until it is first polished for showing):
     // the form is still setting properties, so nothing is measured, painted or activated yet.
     bool FLoading = true;

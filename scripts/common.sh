@@ -26,7 +26,8 @@ install_optional_packages() {
     done
 }
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-liberation)
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
+    fonts-liberation)
 
 # configure_and_build BUILD_DIR [extra cmake arguments...]
 configure_and_build() {

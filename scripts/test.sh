@@ -2,8 +2,9 @@
 # Installs what is missing, builds Quobble with warnings as errors and runs every test headless.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps
-install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev
+install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps openbox icewm
+install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev librsvg2-bin weston xwayland \
+    qt6-wayland
 
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
 

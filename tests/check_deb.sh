@@ -49,6 +49,8 @@ for name in "${!needed[@]}"; do
     ((needed[$name])) || fail "Depends lacks $name"
 done
 
+[[ $(field Recommends) == *qt6-wayland* ]] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+
 dpkg-deb -x "$deb" "$scratch/unpacked"
 [[ -z $(cd "$scratch/unpacked" && find . -mindepth 1 -maxdepth 1 ! -name usr) ]] || fail "the package installs outside /usr"
 check_install_tree "$scratch/unpacked/usr"

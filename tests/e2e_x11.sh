@@ -1,30 +1,32 @@
 #!/usr/bin/env bash
-# The real program on a real X server, driven with the mouse and keyboard as a person would: placement, window
-# kind, the yellow alarm, the click count in the caption, the Ctrl reset, the menu's Exit and the settings it saves.
-# usage: e2e_x11.sh PATH/TO/quobble     (exits 77, "skipped", when Xvfb, xdotool, xwd or xprop is missing)
+# The real program on a real X server, driven with the mouse and keyboard as a person would, bare or under a real
+# window manager: placement and its round trip through QOB.INI, window kind and stacking, the yellow alarm, clicks
+# in the caption, the Ctrl reset, holds that lose the mouse (Menu key, minimise), Space held, the menu's Exit, and
+# SIGTERM in every state.
+# usage: e2e_x11.sh PATH/TO/quobble [none|openbox|icewm]   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
-quobble=${1:?usage: e2e_x11.sh PATH/TO/quobble}
-for tool in Xvfb xdotool xwd xprop xwininfo od; do
+quobble=${1:?usage: e2e_x11.sh PATH/TO/quobble [none|openbox|icewm]}
+wm=${2:-none}
+for tool in Xvfb xdotool xwd xprop xwininfo od xclock ${wm/none/}; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (apt-get install xvfb xdotool x11-apps x11-utils)"
+        echo "SKIP: $tool is missing (apt-get install xvfb xdotool x11-apps x11-utils openbox icewm)"
         exit 77
     fi
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
-quobble_pid=""
+xvfb_pid="" wm_pid="" quobble_pid="" other_pid=""
 cleanup() {
-    [[ -n $quobble_pid ]] && kill "$quobble_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    kill $quobble_pid $other_pid $wm_pid $xvfb_pid 2>/dev/null || true
+    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL ($wm): $*" >&2
+    [[ -s $work/quobble.log ]] && { echo "--- quobble said:" >&2; cat "$work/quobble.log" >&2; }
     exit 1
 }
 
@@ -46,13 +48,64 @@ xvfb_pid=$!
 exec {display_fd}>&-
 poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+export DISPLAY HOME=$work/home
+mkdir -p "$HOME"
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if [[ $wm != none ]]; then
+    "$wm" >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    poll 10 wm_ready || fail "$wm did not start: $(cat "$work/wm.log")"
+fi
 
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
-"$quobble" -platform xcb >"$work/quobble.log" 2>&1 &
-quobble_pid=$!
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
+ini="$XDG_CONFIG_HOME/Quobble/QOB.INI"
+
+# --- Starting and ending the program ---
+
+find_window() {
+    window=$(xdotool search --onlyvisible --pid "$quobble_pid" --name '^Quobble' 2>/dev/null | head -n1)
+    [[ -n $window ]]
+}
+# launch: starts quobble as a user would (no arguments) and waits for its window.
+launch() {
+    "$quobble" >"$work/quobble.log" 2>&1 &
+    quobble_pid=$!
+    poll 15 find_window || fail "no visible window titled Quobble"
+    # The window manager frames and places the window; wait until it has settled where it stays.
+    local before="" now
+    for _ in $(seq 20); do
+        now=$(frame_corner)
+        [[ $now == "$before" ]] && break
+        before=$now
+        sleep 0.1
+    done
+}
+exited() { ! kill -0 "$quobble_pid" 2>/dev/null; }
+# finish HOW: ends the program by SIGTERM ("term") or waits for it to end by itself; it must exit with status 0.
+finish() {
+    [[ $1 == term ]] && kill -TERM "$quobble_pid"
+    poll 10 exited || fail "the program did not end ($1)"
+    local status=0
+    wait "$quobble_pid" || status=$?
+    quobble_pid=""
+    ((status == 0)) || fail "the program exited with status $status ($1)"
+}
+
+# frame_corner: "x y" of the window's outer corner, its frame's where a window manager framed it.
+frame_corner() {
+    local info left=0 top=0 extents
+    info=$(xwininfo -id "$window")
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p')
+    if [[ -n $extents ]]; then
+        IFS=', ' read -r left _ top _ <<<"$extents"
+    fi
+    echo "$(($(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") - left))" \
+        "$(($(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info") - top))"
+}
+stored_corner() { echo "$(sed -n 's/^Left=//p' "$ini") $(sed -n 's/^Top=//p' "$ini")"; }
 
 # --- Reading the screen: xwd dumps the window; its pixels are read straight from the dump. ---
 
@@ -103,29 +156,80 @@ title() { xdotool getwindowname "$window"; }
 title_is() { [[ $(title) == "$1" ]]; }
 # Away from the window, so no hint pops up over what the test reads.
 park_pointer() { xdotool mousemove 5 5; }
-press_button_at() { xdotool mousemove --window "$window" 83 70; }
+point_at_button() { xdotool mousemove --window "$window" 83 70; }
+focus_window() { xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"; }
 
-# --- The window as it appears ---
-
-find_window() {
-    window=$(xdotool search --onlyvisible --pid "$quobble_pid" --name '^Quobble$' 2>/dev/null | head -n1)
-    [[ -n $window ]]
+other_window() { xdotool search --onlyvisible --pid "$quobble_pid" 2>/dev/null | grep -vx "$window" | head -n1; }
+menu_open() {
+    menu=$(other_window)
+    [[ -n $menu ]] && xwininfo -id "$menu" | grep -q 'Override Redirect State: yes'
 }
-poll 15 find_window || fail "no visible window titled Quobble: $(cat "$work/quobble.log")"
-echo "window $window on $DISPLAY"
+menu_closed() { ! menu_open; }
+dialog_open() {
+    local other
+    other=$(other_window)
+    [[ -n $other ]] && xwininfo -id "$other" | grep -q 'Override Redirect State: no'
+}
 
-geometry=$(xwininfo -id "$window")
-absolute() { sed -n "s/^ *$1: *//p" <<<"$geometry"; }
-[[ "$(absolute 'Absolute upper-left X') $(absolute 'Absolute upper-left Y')" == "432 343" ]] ||
-    fail "window at $(absolute 'Absolute upper-left X'), $(absolute 'Absolute upper-left Y'), not 432, 343"
-[[ "$(absolute Width) x $(absolute Height)" == "167 x 97" ]] ||
-    fail "client area $(absolute Width) x $(absolute Height), not 167 x 97"
+# --- The window as it appears, and its place kept exactly over several runs ---
 
+launch
+echo "window $window on $DISPLAY under $wm"
+[[ $(frame_corner) == "432 343" ]] || fail "window at $(frame_corner), not 432 343"
+[[ "$(xwininfo -id "$window" | sed -n 's/^ *Width: *//p') x $(xwininfo -id "$window" | sed -n 's/^ *Height: *//p')" == "167 x 97" ]] ||
+    fail "client area is not 167 x 97"
 properties=$(xprop -id "$window" _NET_WM_STATE _NET_WM_WINDOW_TYPE)
 grep -q '_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_ABOVE' <<<"$properties" || fail "not always on top: $properties"
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY' <<<"$properties" ||
     fail "not a tool window: $properties"
-echo "placed at 432, 343, 167 x 97, always on top, tool window"
+finish term
+for run in 1 2 3; do
+    [[ $(stored_corner) == "432 343" ]] || fail "after run $run the stored place is $(stored_corner), not 432 343"
+    launch
+    [[ $(frame_corner) == "432 343" ]] || fail "run $((run + 1)) opened at $(frame_corner), not 432 343"
+    finish term
+done
+echo "placed at 432, 343, 167 x 97, always on top, tool window; the place held over four runs"
+
+# A window moved by hand is stored where it went, and opens there again.
+launch
+xdotool windowmove --sync "$window" 600 500 2>/dev/null || true
+poll 3 test "$(frame_corner)" != "432 343" || fail "the window did not move"
+moved=$(frame_corner)
+finish term
+[[ $(stored_corner) == "$moved" ]] || fail "moved to $moved but stored $(stored_corner)"
+launch
+[[ $(frame_corner) == "$moved" ]] || fail "stored $moved but opened at $(frame_corner)"
+finish term
+echo "moved to $moved: stored and reopened there"
+rm -f "$ini"
+
+# --- Above an ordinary window that is activated after it ---
+
+if [[ $wm != none ]]; then
+    launch
+    xclock -geometry 300x300+400+300 -update 1 >/dev/null 2>&1 &
+    other_pid=$!
+    poll 10 eval 'clock=$(xdotool search --onlyvisible --pid "$other_pid" 2>/dev/null | head -n1); [[ -n $clock ]]' ||
+        fail "xclock did not show"
+    xdotool windowactivate --sync "$clock" 2>/dev/null || true
+    above() {
+        local stacking
+        stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n')
+        local mine clocks
+        mine=$(grep -nix "$(printf '0x%x' "$window")" <<<"$stacking" | cut -d: -f1)
+        clocks=$(grep -nix "$(printf '0x%x' "$clock")" <<<"$stacking" | cut -d: -f1)
+        [[ -n $mine && -n $clocks ]] && ((mine > clocks))
+    }
+    poll 3 above || fail "not stacked above the clock: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null || true
+    other_pid=""
+    finish term
+    echo "stacked above an ordinary window activated after it"
+fi
+rm -f "$ini"
+launch
 
 # --- Holding the button across ticks: the wasted share reaches the 50 % limit and the bar turns light yellow ---
 
@@ -134,7 +238,7 @@ park_pointer
 wait_tick
 wasted_zero=$(wasted_label)
 poll 1 bar_is_empty || fail "the bar is not empty at the start"
-press_button_at
+point_at_button
 xdotool mousedown 1
 wait_tick
 wait_tick
@@ -147,40 +251,101 @@ echo "held across ticks: light yellow bar; released: $(title)"
 
 # --- Ctrl + click: counted, and the wasted time starts again from zero ---
 
-press_button_at
-xdotool keydown ctrl
-xdotool mousedown 1
-xdotool mouseup 1
-xdotool keyup ctrl
+point_at_button
+xdotool keydown ctrl mousedown 1 mouseup 1 keyup ctrl
 park_pointer
 poll 3 title_is "Quobble - 2 qobs" || fail "after the Ctrl click the title is '$(title)'"
 wasted_back_to_zero() { [[ $(wasted_label) == "$wasted_zero" ]]; }
 poll 3 wasted_back_to_zero || fail "the wasted time did not go back to 00h 00m 00s"
-# Without the reset the wasted seconds would still fill part of the bar; with it the share is 0 %.
 poll 3 bar_is_empty || fail "the bar still shows a wasted share after the reset"
 echo "Ctrl click: $(title), wasted time back to zero, bar empty"
 
+# --- A hold that loses the mouse ends: no wasted seconds after the user let go, no click ---
+
+# wasted_stands: the wasted time shown does not move over two ticks.
+wasted_stands() {
+    local before
+    before=$(wasted_label)
+    wait_tick
+    wait_tick
+    [[ $(wasted_label) == "$before" ]] || fail "$1: the wasted time still grows after the release"
+    title_is "Quobble - 2 qobs" || fail "$1: the title is '$(title)'"
+}
+focus_window
+point_at_button
+xdotool mousedown 1
+wait_tick
+xdotool key Menu
+poll 3 menu_open || fail "the Menu key opened no menu during the hold"
+xdotool mouseup 1
+xdotool key Escape
+poll 3 menu_closed || fail "Escape did not close the menu"
+park_pointer
+wasted_stands "Menu key during the hold"
+echo "Menu key during the hold: the count stopped, no click"
+
+if [[ $wm != none ]]; then
+    point_at_button
+    xdotool mousedown 1
+    wait_tick
+    xdotool windowminimize --sync "$window" 2>/dev/null || xdotool windowunmap --sync "$window"
+    xdotool mouseup 1
+    xdotool windowmap --sync "$window" 2>/dev/null || true
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    poll 5 find_window || fail "the window did not come back"
+    park_pointer
+    wasted_stands "minimised during the hold"
+    echo "minimised during the hold: the count stopped, no click"
+fi
+
+# --- Space held on the focused button: a hold across ticks, one click however often the key repeats ---
+
+focus_window
+wasted_before=$(wasted_label)
+xdotool keydown space
+sleep 2.6
+xdotool keyup space
+poll 3 title_is "Quobble - 3 qobs" || fail "after holding Space the title is '$(title)'"
+[[ $(wasted_label) != "$wasted_before" ]] || fail "holding Space wasted no time"
+sleep 0.5
+title_is "Quobble - 3 qobs" || fail "late clicks from the held key: '$(title)'"
+echo "Space held 2.6 s: $(title)"
+
 # --- The menu on a right click, and Exit ---
 
-other_window() { xdotool search --onlyvisible --pid "$quobble_pid" 2>/dev/null | grep -vx "$window" | head -n1; }
-menu_open() {
-    menu=$(other_window)
-    [[ -n $menu ]] && xwininfo -id "$menu" | grep -q 'Override Redirect State: yes'
-}
 xdotool mousemove --window "$window" 100 45 click 3
 poll 3 menu_open || fail "no menu appeared on the right click"
-echo "menu window $menu"
 xdotool key x
-exited() { ! kill -0 "$quobble_pid" 2>/dev/null; }
-poll 5 exited || fail "Exit did not end the program"
-status=0
-wait "$quobble_pid" || status=$?
-quobble_pid=""
-((status == 0)) || fail "the program exited with status $status: $(cat "$work/quobble.log")"
-
+finish exit
 expected=$'[Settings]\nLeft=432\nTop=343\nLimit=50\nShowHint=1\nYes that is a great software=Developped by Orvalin\n'
-saved="$XDG_CONFIG_HOME/Quobble/QOB.INI"
-[[ -f $saved ]] || fail "no settings file at $saved"
-cmp -s "$saved" <(printf '%s' "$expected") || fail "QOB.INI holds:"$'\n'"$(cat -A "$saved")"
+cmp -s "$ini" <(printf '%s' "$expected") || fail "QOB.INI holds:"$'\n'"$(cat -A "$ini")"
 echo "Exit: status 0; QOB.INI holds exactly the five keys"
+
+# --- SIGTERM (a logout) in every state: the program ends with status 0 and saves ---
+
+for state in menu about help held minimised; do
+    [[ $state == minimised && $wm == none ]] && continue
+    rm -f "$ini"
+    launch
+    case $state in
+        menu)
+            xdotool mousemove --window "$window" 100 45 click 3
+            poll 3 menu_open || fail "no menu" ;;
+        about | help)
+            xdotool mousemove --window "$window" 100 45 click 3
+            poll 3 menu_open || fail "no menu"
+            if [[ $state == about ]]; then xdotool key a; else xdotool key Down Down Return; fi
+            poll 5 dialog_open || fail "the $state dialog did not open" ;;
+        held)
+            point_at_button
+            xdotool mousedown 1 ;;
+        minimised)
+            xdotool windowminimize --sync "$window" 2>/dev/null || xdotool windowunmap --sync "$window" ;;
+    esac
+    finish term
+    xdotool mouseup 1
+    [[ -f $ini ]] || fail "SIGTERM with the $state open saved nothing"
+    [[ $(stored_corner) == "432 343" ]] || fail "SIGTERM with the $state open stored $(stored_corner)"
+    echo "SIGTERM with the $state: status 0, settings saved"
+done
 echo PASS

@@ -1,5 +1,5 @@
 // The arithmetic behind the display: two-digit fields, durations and the wasted percentage.
-#include "app/Main.h"
+#include "app/Counting.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -18,6 +18,8 @@ private slots:
     void wastedPercent_data();
     void wastedPercent();
     void wastedPercentMatchesExtendedPrecision();
+    void secondsFromClock_data();
+    void secondsFromClock();
 };
 
 void tst_Counting::twoDigits_data()
@@ -151,6 +153,33 @@ void tst_Counting::wastedPercentMatchesExtendedPrecision()
 #else
     QSKIP("needs the x87 extended type for the reference");
 #endif
+}
+
+void tst_Counting::secondsFromClock_data()
+{
+    // Clock readings in milliseconds after the start, and the seconds each reading hands out.
+    QTest::addColumn<QList<qint64>>("readings");
+    QTest::addColumn<QList<qint64>>("seconds");
+    QTest::newRow("on time") << QList<qint64> {1000, 2000, 3000} << QList<qint64> {1, 1, 1};
+    QTest::newRow("a stall is caught up") << QList<qint64> {1000, 6000, 7000} << QList<qint64> {1, 5, 1};
+    // Part seconds carry over to the next reading instead of being dropped.
+    QTest::newRow("late by part seconds") << QList<qint64> {1600, 3000} << QList<qint64> {1, 2};
+    // A timer may fire a few milliseconds early; a stray wake-up well inside a second counts nothing.
+    QTest::newRow("early tick") << QList<qint64> {995, 1295, 2000} << QList<qint64> {1, 0, 1};
+    QTest::newRow("too early") << QList<qint64> {900, 1000} << QList<qint64> {0, 1};
+    QTest::newRow("clock standing still") << QList<qint64> {0, 0, 999} << QList<qint64> {0, 0, 1};
+}
+
+void tst_Counting::secondsFromClock()
+{
+    QFETCH(QList<qint64>, readings);
+    QFETCH(QList<qint64>, seconds);
+    const qint64 start = 5'000'000;
+    TSecondCounter counter(start);
+    QList<qint64> taken;
+    for (qint64 reading : readings)
+        taken << counter.Take(start + reading);
+    QCOMPARE(taken, seconds);
 }
 
 QTEST_GUILESS_MAIN(tst_Counting)

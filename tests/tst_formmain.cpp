@@ -1,6 +1,7 @@
 // The main window as a user drives it: ticks, presses with modifiers, clicks, the bar and its colour.
 #include "app/Main.h"
 #include "platform/ShiftState.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,51 +12,6 @@
 #include <QTimer>
 #include <memory>
 
-// A main window on a clock the test moves by hand; the real timer is stopped so only Tick() counts.
-class MainFixture
-{
-public:
-    MainFixture() : form(std::make_unique<TFormMain>(nullptr, [this] { return now; }))
-    {
-        form->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
-        button = form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
-        bar = form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
-    }
-
-    void Tick(qint64 seconds = 1)
-    {
-        now += seconds * 1000;
-        form->TimerTimer();
-    }
-
-    QString Text(const char* name) const { return form->findChild<QLabel*>(QLatin1String(name))->text(); }
-
-    void Press(Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton which = Qt::LeftButton)
-    {
-        QTest::mousePress(button, which, modifiers, button->rect().center());
-    }
-    void Release(Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton which = Qt::LeftButton)
-    {
-        QTest::mouseRelease(button, which, modifiers, button->rect().center());
-    }
-
-    // Waits `wasted` seconds with the button held, then `idle` seconds without.
-    void Spend(int wasted, int idle)
-    {
-        Press();
-        for (int i = 0; i < wasted; ++i)
-            Tick();
-        Release();
-        for (int i = 0; i < idle; ++i)
-            Tick();
-    }
-
-    qint64 now = 1'000'000;
-    std::unique_ptr<TFormMain> form;
-    QPushButton* button = nullptr;
-    QProgressBar* bar = nullptr;
-};
-
 class tst_FormMain : public QObject
 {
     Q_OBJECT
@@ -63,6 +19,8 @@ class tst_FormMain : public QObject
 private slots:
     void initTestCase();
     void designBeforeFirstTick();
+    void labels_data();
+    void labels();
     void firstTick_data();
     void firstTick();
     void percentage_data();
@@ -76,9 +34,9 @@ private slots:
     void durationWrapsAfterADay_data();
     void durationWrapsAfterADay();
     void clicksCountInCaption();
+    void releaseComesBeforeClick();
     void releaseOutsideCountsNoClick();
     void lateTickLosesNoTime();
-    void earlyTickCountsItsSecond();
     void realTimerTicks();
     void closingTheWindowQuits();
 
@@ -95,23 +53,17 @@ void tst_FormMain::initTestCase()
 
 void tst_FormMain::designBeforeFirstTick()
 {
-    MainFixture f;
-    TFormMain& form = *f.form;
+    TMainWindowFixture f;
+    TFormMain& form = *f.Form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Quobble"));
-    QCOMPARE(f.Text("LabelWastedTime"), QStringLiteral("00h 00m 00s"));
-    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 00s"));
-    QCOMPARE(f.Text("LabelPercent"), QStringLiteral("00%"));
-    QCOMPARE(f.Text("Label1"), QStringLiteral("Wasted"));
-    QCOMPARE(f.Text("Label2"), QStringLiteral("Total"));
-    QCOMPARE(f.Text("Label3"), QStringLiteral("Percentage"));
-    QCOMPARE(f.bar->value(), 0);
-    QCOMPARE(f.bar->minimum(), 0);
-    QCOMPARE(f.bar->maximum(), 100);
-    QCOMPARE(f.button->text(), QStringLiteral("Click Me"));
-    QCOMPARE(f.button->toolTip(),
+    QCOMPARE(f.Bar->value(), 0);
+    QCOMPARE(f.Bar->minimum(), 0);
+    QCOMPARE(f.Bar->maximum(), 100);
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QCOMPARE(f.Button->toolTip(),
              QStringLiteral("Click this button and hold the mouse button when you start wasting your time"));
-    QCOMPARE(f.button->geometry(), QRect(4, 48, 157, 45));
-    QCOMPARE(f.bar->geometry(), QRect(104, 33, 57, 9));
+    QCOMPARE(f.Button->geometry(), QRect(4, 48, 157, 45));
+    QCOMPARE(f.Bar->geometry(), QRect(104, 33, 57, 9));
 
     QVERIFY(form.windowFlags().testFlag(Qt::Tool));
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -124,21 +76,71 @@ void tst_FormMain::designBeforeFirstTick()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
-    QTRY_COMPARE(QApplication::focusWidget(), f.button);
-    QCOMPARE(f.form->BarColor(), form.palette().color(QPalette::Button));
+    QTRY_COMPARE(QApplication::focusWidget(), f.Button);
+    QCOMPARE(f.Form->BarColor(), form.palette().color(QPalette::Button));
 
-    // What a screen reader can say about each part that shows a value.
-    for (const char* name : {"LabelWastedTime", "LabelTotalTime", "LabelPercent", "ProgressBar"}) {
-        const auto* widget = form.findChild<QWidget*>(QLatin1String(name));
-        QVERIFY2(!widget->accessibleName().isEmpty(), name);
-        QVERIFY2(!widget->accessibleDescription().isEmpty(), name);
-    }
-    QVERIFY(!f.button->accessibleDescription().isEmpty());
-
-    const QFont valueFont = form.findChild<QLabel*>(QStringLiteral("LabelWastedTime"))->font();
-    QCOMPARE(valueFont.pixelSize(), 13);
-    QVERIFY(valueFont.bold());
     QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+}
+
+void tst_FormMain::labels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour"); // invalid: the palette's text colour
+
+    const QString sans = QStringLiteral("MS Sans Serif");
+    const QString mono = QStringLiteral("Courier New");
+    QTest::newRow("Label1") << "Wasted" << QRect(24, 4, 37, 13) << sans << 11 << false << QColor();
+    QTest::newRow("Label2") << "Total" << QRect(37, 16, 24, 13) << sans << 11 << false << QColor();
+    QTest::newRow("Label3") << "Percentage" << QRect(6, 28, 55, 13) << sans << 11 << false << QColor();
+    QTest::newRow("LabelWastedTime") << "00h 00m 00s" << QRect(72, 4, 88, 16) << mono << 13 << true
+                                     << QColor(0, 0, 255);
+    QTest::newRow("LabelTotalTime") << "00h 00m 00s" << QRect(72, 16, 88, 16) << mono << 13 << true
+                                    << QColor(255, 0, 0);
+    // Sized to its text: "00%" may need a little more than its designed 24 pixels.
+    QTest::newRow("LabelPercent") << "00%" << QRect(72, 28, 0, 16) << mono << 13 << true << QColor(0, 0, 0);
+}
+
+// Each label's text, place, font and colour; the colour as it is really drawn.
+void tst_FormMain::labels()
+{
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    auto* label = f.Form->findChild<QLabel*>(QLatin1String(QTest::currentDataTag()));
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->pos(), place.topLeft());
+    QCOMPARE(label->height(), place.height());
+    if (place.width() > 0)
+        QCOMPARE(label->width(), place.width());
+    QCOMPARE(label->font().family(), family);
+    QCOMPARE(label->font().pixelSize(), pixels);
+    QCOMPARE(label->font().bold(), bold);
+
+    const QColor expected = colour.isValid() ? colour : f.Form->palette().color(QPalette::WindowText);
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto near = [&](const QColor& seen) {
+        return qAbs(seen.red() - expected.red()) <= 40 && qAbs(seen.green() - expected.green()) <= 40
+            && qAbs(seen.blue() - expected.blue()) <= 40;
+    };
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += near(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    // The cores of the strokes carry the colour itself, give or take the edge smoothing; a few would be chance.
+    QVERIFY2(inked >= 20, qPrintable(QStringLiteral("%1 pixels of %2").arg(inked).arg(expected.name())));
 }
 
 void tst_FormMain::firstTick_data()
@@ -162,17 +164,17 @@ void tst_FormMain::firstTick()
     QFETCH(int, bar);
     QFETCH(bool, yellow);
 
-    MainFixture f;
+    TMainWindowFixture f;
     if (holding)
         f.Press();
     f.Tick();
     QCOMPARE(f.Text("LabelWastedTime"), wasted);
     QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 01s"));
     QCOMPARE(f.Text("LabelPercent"), percent);
-    QCOMPARE(f.bar->value(), bar);
-    QCOMPARE(f.form->BarColor(), yellow ? TFormMain::LightYellow() : f.form->palette().color(QPalette::Button));
+    QCOMPARE(f.Bar->value(), bar);
+    QCOMPARE(f.Form->BarColor(), yellow ? TFormMain::LightYellow() : f.Form->palette().color(QPalette::Button));
     // A label that sizes itself to its text shows all of "100%".
-    auto* label = f.form->findChild<QLabel*>(QStringLiteral("LabelPercent"));
+    auto* label = f.Form->findChild<QLabel*>(QStringLiteral("LabelPercent"));
     QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(percent));
 }
 
@@ -193,12 +195,12 @@ void tst_FormMain::percentage()
     QFETCH(int, wasted);
     QFETCH(int, idle);
     QFETCH(QString, percent);
-    MainFixture f;
+    TMainWindowFixture f;
     f.Spend(wasted, idle);
     QCOMPARE(f.Text("LabelPercent"), percent);
-    QCOMPARE(f.bar->value(), percent.chopped(1).toInt());
-    QCOMPARE(f.form->WastedSeconds(), wasted);
-    QCOMPARE(f.form->TotalSeconds(), wasted + idle);
+    QCOMPARE(f.Bar->value(), percent.chopped(1).toInt());
+    QCOMPARE(f.Form->WastedSeconds(), wasted);
+    QCOMPARE(f.Form->TotalSeconds(), wasted + idle);
 }
 
 void tst_FormMain::barColourAtLimit_data()
@@ -215,14 +217,14 @@ void tst_FormMain::barColourAtLimit()
 {
     QFETCH(int, wasted);
     QFETCH(bool, yellow);
-    MainFixture f;
-    f.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    TMainWindowFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
     f.Spend(wasted, 100 - wasted);
 
-    const QColor expected = yellow ? TFormMain::LightYellow() : f.form->palette().color(QPalette::Button);
-    QCOMPARE(f.form->BarColor(), expected);
-    const QImage image = f.bar->grab().toImage();
+    const QColor expected = yellow ? TFormMain::LightYellow() : f.Form->palette().color(QPalette::Button);
+    QCOMPARE(f.Form->BarColor(), expected);
+    const QImage image = f.Bar->grab().toImage();
     // Well inside the part the chunk has not reached, away from the frame.
     const QPoint inside(image.width() * 9 / 10, image.height() / 2);
     const QColor seen = image.pixelColor(inside);
@@ -230,7 +232,7 @@ void tst_FormMain::barColourAtLimit()
                  && qAbs(seen.blue() - expected.blue()) <= 8,
              qPrintable(QStringLiteral("bar shows %1, expected %2").arg(seen.name(), expected.name())));
     if (yellow)
-        QVERIFY(seen != f.form->palette().color(QPalette::Button));
+        QVERIFY(seen != f.Form->palette().color(QPalette::Button));
 }
 
 void tst_FormMain::press_data()
@@ -267,50 +269,70 @@ void tst_FormMain::press()
     QFETCH(int, wastedAfter);
     QFETCH(int, totalAfter);
 
-    MainFixture f;
+    TMainWindowFixture f;
     f.Spend(4, 6);
-    QVERIFY(!f.button->toolTip().isEmpty());
+    QVERIFY(!f.Button->toolTip().isEmpty());
 
     f.Press(modifiers, which);
-    QCOMPARE(f.button->text(), caption);
-    QCOMPARE(f.form->Waiting(), waiting);
-    QCOMPARE(f.form->WastedSeconds(), wastedAfter);
-    QCOMPARE(f.form->TotalSeconds(), totalAfter);
-    QVERIFY2(f.button->toolTip().isEmpty(), "every press hides the hint");
+    QCOMPARE(f.Button->text(), caption);
+    QCOMPARE(f.Form->Waiting(), waiting);
+    QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
+    QCOMPARE(f.Form->TotalSeconds(), totalAfter);
+    QVERIFY2(f.Button->toolTip().isEmpty(), "every press hides the hint");
 
     f.Release(modifiers, which);
-    QCOMPARE(f.button->text(), QStringLiteral("Click Me"));
-    QVERIFY(!f.form->Waiting());
-    QVERIFY2(!f.button->toolTip().isEmpty(), "the release brings the hint back");
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QVERIFY(!f.Form->Waiting());
+    QVERIFY2(!f.Button->toolTip().isEmpty(), "the release brings the hint back");
 }
 
 // A press while another button is already down, and the second press of a double-click, carry extra flags in
 // the shift state and so start nothing.
 void tst_FormMain::secondPressOfDoubleClick()
 {
-    MainFixture f;
-    QTest::mousePress(f.button, Qt::RightButton, {}, f.button->rect().center());
-    QTest::mousePress(f.button, Qt::LeftButton, {}, f.button->rect().center());
-    QVERIFY(!f.form->Waiting());
-    QCOMPARE(f.button->text(), QStringLiteral("Click Me"));
-    QTest::mouseRelease(f.button, Qt::LeftButton, {}, f.button->rect().center());
-    QTest::mouseRelease(f.button, Qt::RightButton, {}, f.button->rect().center());
+    TMainWindowFixture f;
+    QTest::mousePress(f.Button, Qt::RightButton, {}, f.Button->rect().center());
+    QTest::mousePress(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QTest::mouseRelease(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
+    QTest::mouseRelease(f.Button, Qt::RightButton, {}, f.Button->rect().center());
 
-    // The second press of a double-click arrives as a double-click event (what X11 delivers).
-    QMouseEvent doublePress(QEvent::MouseButtonDblClick, f.button->rect().center(),
-                            f.button->mapToGlobal(f.button->rect().center()), Qt::LeftButton, Qt::LeftButton,
+    QCOMPARE(f.Form->ClickCount(), 1);
+
+    // Through the window, as the windowing system delivers a double-click: the second press arrives as a
+    // double-click event, starts no waiting, and its release is a click all the same.
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+    const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
+    bool waitingAfterPlainPress = true;
+    const auto watch = [&] {
+        waitingAfterPlainPress = f.Form->Waiting();
+    };
+    QTest::mouseDClick(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(f.Form->ClickCount(), 3);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
+    QVERIFY(!f.Form->Waiting());
+    QTest::mousePress(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    watch();
+    QTest::mouseRelease(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY2(waitingAfterPlainPress, "a press after the double-click is a plain one again");
+    QCOMPARE(f.Form->ClickCount(), 4);
+
+    QMouseEvent doublePress(QEvent::MouseButtonDblClick, f.Button->rect().center(),
+                            f.Button->mapToGlobal(f.Button->rect().center()), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
     QCOMPARE(ShiftStateOf(doublePress), TShiftState(72));
-    QApplication::sendEvent(f.button, &doublePress);
-    QVERIFY(!f.form->Waiting());
-    QVERIFY(f.button->toolTip().isEmpty());
+    QApplication::sendEvent(f.Button, &doublePress);
+    QVERIFY(!f.Form->Waiting());
+    QVERIFY(f.Button->toolTip().isEmpty());
     f.Tick();
-    QCOMPARE(f.form->WastedSeconds(), 0);
+    QCOMPARE(f.Form->WastedSeconds(), 0);
 }
 
 void tst_FormMain::resetsShowAtNextTick()
 {
-    MainFixture f;
+    TMainWindowFixture f;
     f.Spend(3, 2);
     QCOMPARE(f.Text("LabelWastedTime"), QStringLiteral("00h 00m 03s"));
 
@@ -333,88 +355,93 @@ void tst_FormMain::durationWrapsAfterADay_data()
 {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("one day") << 86400 << "00h 00m 00s";
-    QTest::newRow("90061") << 90061 << "01h 01m 01s";
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("one day") << 86400 << "00h 00m 00s"
+                             << "50%";
+    QTest::newRow("90061") << 90061 << "01h 01m 01s"
+                           << "49%";
 }
 
 void tst_FormMain::durationWrapsAfterADay()
 {
     QFETCH(int, seconds);
     QFETCH(QString, shown);
-    MainFixture f;
+    QFETCH(QString, percent);
+    TMainWindowFixture f;
     f.Press();
     for (int i = 0; i < seconds / 2; ++i)
         f.Tick();
     f.Release();
     f.Tick(seconds - seconds / 2);
     QCOMPARE(f.Text("LabelTotalTime"), shown);
-    QCOMPARE(f.form->TotalSeconds(), seconds);
+    QCOMPARE(f.Form->TotalSeconds(), seconds);
     // The percentage keeps using the full counts.
-    QCOMPARE(f.Text("LabelPercent"), TwoDigits(WastedPercent(seconds / 2, seconds)) + "%");
+    QCOMPARE(f.Text("LabelPercent"), percent);
 }
 
 void tst_FormMain::clicksCountInCaption()
 {
-    MainFixture f;
-    QTest::mouseClick(f.button, Qt::LeftButton);
-    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quobble - 1 qob"));
-    QTest::mouseClick(f.button, Qt::LeftButton, Qt::ControlModifier);
-    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
-    QTest::mouseClick(f.button, Qt::LeftButton, Qt::ShiftModifier);
-    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
-    QCOMPARE(f.form->ClickCount(), 3);
-    QCOMPARE(f.form->TotalSeconds(), 0);
+    TMainWindowFixture f;
+    QTest::mouseClick(f.Button, Qt::LeftButton);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 1 qob"));
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
+    QCOMPARE(f.Form->ClickCount(), 3);
+    QCOMPARE(f.Form->TotalSeconds(), 0);
+}
+
+// The button's release handler has run when its click is counted: the caption is back and waiting is over.
+void tst_FormMain::releaseComesBeforeClick()
+{
+    TMainWindowFixture f;
+    QStringList seen;
+    QObject::connect(f.Button, &QPushButton::clicked, f.Form.get(), [&] {
+        seen << f.Button->text() << (f.Form->Waiting() ? QStringLiteral("waiting") : QStringLiteral("idle"));
+    });
+    f.Press();
+    QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    f.Release();
+    QCOMPARE(seen, (QStringList {QStringLiteral("Click Me"), QStringLiteral("idle")}));
+    QCOMPARE(f.Form->ClickCount(), 1);
 }
 
 void tst_FormMain::releaseOutsideCountsNoClick()
 {
-    MainFixture f;
-    f.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    TMainWindowFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
     f.Press();
-    QVERIFY(f.form->Waiting());
+    QVERIFY(f.Form->Waiting());
     f.Tick();
     // The button keeps the mouse while it is held, so the release outside still reaches it.
-    QTest::mouseRelease(f.button, Qt::LeftButton, {}, QPoint(-30, -30));
-    QVERIFY(!f.form->Waiting());
-    QCOMPARE(f.button->text(), QStringLiteral("Click Me"));
-    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quobble"));
+    QTest::mouseRelease(f.Button, Qt::LeftButton, {}, QPoint(-30, -30));
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble"));
     f.Tick();
-    QCOMPARE(f.form->WastedSeconds(), 1);
+    QCOMPARE(f.Form->WastedSeconds(), 1);
 }
 
 void tst_FormMain::lateTickLosesNoTime()
 {
-    MainFixture f;
+    TMainWindowFixture f;
     f.Press();
     f.Tick(5); // the machine stalled: one tick arrives five seconds after the last
-    QCOMPARE(f.form->TotalSeconds(), 5);
-    QCOMPARE(f.form->WastedSeconds(), 5);
+    QCOMPARE(f.Form->TotalSeconds(), 5);
+    QCOMPARE(f.Form->WastedSeconds(), 5);
     QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 05s"));
     f.Release();
 
     // Part seconds carry over to the next tick instead of being dropped.
-    f.now += 1600;
-    f.form->TimerTimer();
-    QCOMPARE(f.form->TotalSeconds(), 6);
-    f.now += 1400;
-    f.form->TimerTimer();
-    QCOMPARE(f.form->TotalSeconds(), 8);
-    QCOMPARE(f.form->WastedSeconds(), 5);
-}
-
-void tst_FormMain::earlyTickCountsItsSecond()
-{
-    MainFixture f;
-    f.now += 995;
-    f.form->TimerTimer();
-    QCOMPARE(f.form->TotalSeconds(), 1);
-    f.now += 300; // a stray wake-up well inside the next second counts nothing
-    f.form->TimerTimer();
-    QCOMPARE(f.form->TotalSeconds(), 1);
-    f.now += 705;
-    f.form->TimerTimer();
-    QCOMPARE(f.form->TotalSeconds(), 2);
+    f.Now += 1600;
+    f.Form->TimerTimer();
+    QCOMPARE(f.Form->TotalSeconds(), 6);
+    f.Now += 1400;
+    f.Form->TimerTimer();
+    QCOMPARE(f.Form->TotalSeconds(), 8);
+    QCOMPARE(f.Form->WastedSeconds(), 5);
 }
 
 void tst_FormMain::realTimerTicks()
@@ -430,18 +457,18 @@ void tst_FormMain::realTimerTicks()
 // A tool window does not end the application by itself when closed; this one must.
 void tst_FormMain::closingTheWindowQuits()
 {
-    MainFixture f;
-    f.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    TMainWindowFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
     bool timedOut = false;
-    QTimer::singleShot(0, f.form.get(), [&] { f.form->close(); });
+    QTimer::singleShot(0, f.Form.get(), [&] { f.Form->close(); });
     QTimer::singleShot(5000, qApp, [&] {
         timedOut = true;
         QApplication::quit();
     });
     QApplication::exec();
     QVERIFY2(!timedOut, "the event loop went on after the main window closed");
-    QVERIFY(f.form->isHidden());
+    QVERIFY(f.Form->isHidden());
 }
 
 QTEST_MAIN(tst_FormMain)

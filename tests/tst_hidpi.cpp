@@ -3,6 +3,7 @@
 #include "controls/cls_HyperLink.h"
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,30 +85,17 @@ QString describe(const QRect& atOne, const QRect& atTwo)
         .arg(atTwo.y());
 }
 
-// A main window on a hand-moved clock, its wasted share at the 50 % limit: one second waited out of two.
-class AtLimitFixture
+// A main window, shown, its wasted share at the 50 % limit: one second waited out of two.
+std::unique_ptr<TMainWindowFixture> atLimit()
 {
-public:
-    AtLimitFixture() : form(std::make_unique<TFormMain>(nullptr, [this] { return now; }))
-    {
-        form->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
-        auto* button = form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
-        Tick();
-        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-        Tick();
-        QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-        form->show();
-    }
-
-    void Tick()
-    {
-        now += 1000;
-        form->TimerTimer();
-    }
-
-    qint64 now = 1'000'000;
-    std::unique_ptr<TFormMain> form;
-};
+    auto f = std::make_unique<TMainWindowFixture>();
+    f->Tick();
+    f->Press();
+    f->Tick();
+    f->Release();
+    f->Form->show();
+    return f;
+}
 
 } // namespace
 
@@ -124,24 +112,18 @@ private slots:
     void dialogTextsScaleUncut_data();
     void dialogTextsScaleUncut();
     void linkUnderlineIsCrisp();
-
-private:
-    QTemporaryDir FConfigDir;
 };
 
 void tst_HiDpi::initTestCase()
 {
-    QVERIFY(FConfigDir.isValid());
-    qputenv("XDG_CONFIG_HOME", FConfigDir.path().toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Quobble"));
     QCOMPARE(qApp->devicePixelRatio(), Scale);
 }
 
 void tst_HiDpi::mainWindowGrabIsTwiceTheSize()
 {
-    AtLimitFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    const QPixmap grab = f.form->grab();
+    const auto f = atLimit();
+    QVERIFY(QTest::qWaitForWindowExposed(f->Form.get()));
+    const QPixmap grab = f->Form->grab();
     QCOMPARE(grab.devicePixelRatio(), Scale);
     QCOMPARE(grab.size(), QSize(334, 194));
 }
@@ -149,16 +131,16 @@ void tst_HiDpi::mainWindowGrabIsTwiceTheSize()
 // The light-yellow part of the bar (the half the chunk has not reached) covers twice the pixels each way.
 void tst_HiDpi::barColourRegionScales()
 {
-    AtLimitFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    QCOMPARE(f.form->BarColor(), TFormMain::LightYellow());
-    const QRect bar = f.form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->geometry();
+    const auto f = atLimit();
+    QVERIFY(QTest::qWaitForWindowExposed(f->Form.get()));
+    QCOMPARE(f->Form->BarColor(), TFormMain::LightYellow());
+    const QRect bar = f->Form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->geometry();
     const auto lightYellow = [](const QColor& colour) {
         return colour.rgb() == TFormMain::LightYellow().rgb();
     };
 
-    const QRect atOne = extentOf(atScaleOne(*f.form), bar, lightYellow);
-    const QRect atTwo = extentOf(atScaleTwo(*f.form), scaled(bar, Scale), lightYellow);
+    const QRect atOne = extentOf(atScaleOne(*f->Form), bar, lightYellow);
+    const QRect atTwo = extentOf(atScaleTwo(*f->Form), scaled(bar, Scale), lightYellow);
     const QString seen = describe(atOne, atTwo);
     // At scale 1 the yellow fills the right half of the bar inside its frame.
     QVERIFY2(atOne.width() >= bar.width() / 2 - 4 && atOne.height() >= bar.height() - 4, qPrintable(seen));
@@ -181,13 +163,13 @@ void tst_HiDpi::valueLabelTextsScale_data()
 void tst_HiDpi::valueLabelTextsScale()
 {
     QFETCH(QString, label);
-    AtLimitFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    const QRect box = f.form->findChild<QLabel*>(label)->geometry();
-    const TPixelTest ink = inkOn(f.form->palette().color(QPalette::Window));
+    const auto f = atLimit();
+    QVERIFY(QTest::qWaitForWindowExposed(f->Form.get()));
+    const QRect box = f->Form->findChild<QLabel*>(label)->geometry();
+    const TPixelTest ink = inkOn(f->Form->palette().color(QPalette::Window));
 
-    const QRect atOne = extentOf(atScaleOne(*f.form), box, ink);
-    const QRect atTwo = extentOf(atScaleTwo(*f.form), scaled(box, Scale), ink);
+    const QRect atOne = extentOf(atScaleOne(*f->Form), box, ink);
+    const QRect atTwo = extentOf(atScaleTwo(*f->Form), scaled(box, Scale), ink);
     const QString seen = describe(atOne, atTwo);
     QVERIFY2(atOne.width() >= 20, qPrintable(seen));
     QVERIFY2(aboutTwice(atTwo.width(), atOne.width()), qPrintable(seen));

@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalHelper.h"
 
 #include <QAction>
@@ -36,35 +37,20 @@ private slots:
     void timerTicksDuringModalDialog();
 
 private:
-    QAction* action(const char* name) const { return FForm->findChild<QAction*>(QLatin1String(name)); }
-    QMenu* popup() const { return FForm->findChild<QMenu*>(QStringLiteral("PopupMenu1")); }
-    void tick(qint64 seconds = 1)
-    {
-        FNow += seconds * 1000;
-        FForm->TimerTimer();
-    }
+    QMenu* popup() const { return F->Form->findChild<QMenu*>(QStringLiteral("PopupMenu1")); }
 
-    std::unique_ptr<QTemporaryDir> FConfig;
-    std::unique_ptr<TFormMain> FForm;
-    qint64 FNow = 0;
+    std::unique_ptr<TMainWindowFixture> F;
 };
 
 void tst_Menu::init()
 {
-    FConfig = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", FConfig->path().toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Quobble"));
-    FNow = 0;
-    FForm = std::make_unique<TFormMain>(nullptr, [this] { return FNow; });
-    FForm->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    F = std::make_unique<TMainWindowFixture>(true);
+    QVERIFY(F->Exposed);
 }
 
 void tst_Menu::cleanup()
 {
-    FForm.reset();
-    FConfig.reset();
+    F.reset();
 }
 
 void tst_Menu::structure()
@@ -79,7 +65,7 @@ void tst_Menu::structure()
         names << item->objectName();
     QCOMPARE(names, (QStringList {"About1", "Help1", "N2", "ShowHint1", "Limit1", "N1", "Exit1"}));
 
-    QMenu* limits = action("Limit1")->menu();
+    QMenu* limits = F->Action("Limit1")->menu();
     QVERIFY(limits);
     QStringList limitTexts;
     QStringList limitNames;
@@ -91,66 +77,66 @@ void tst_Menu::structure()
     }
     QCOMPARE(limitTexts, (QStringList {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%"}));
     QCOMPARE(limitNames, (QStringList {"N101", "N201", "N301", "N401", "N501", "N601", "N701", "N801", "N901"}));
-    QVERIFY(action("ShowHint1")->isCheckable());
-    QVERIFY(action("ShowHint1")->isChecked());
-    QCOMPARE(FForm->Limit(), 50);
+    QVERIFY(F->Action("ShowHint1")->isCheckable());
+    QVERIFY(F->Action("ShowHint1")->isChecked());
+    QCOMPARE(F->Form->Limit(), 50);
 }
 
 void tst_Menu::limitChangesColourAtNextTick()
 {
-    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
-    const QColor face = FForm->palette().color(QPalette::Button);
+    auto* button = F->Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    const QColor face = F->Form->palette().color(QPalette::Button);
     QTest::mousePress(button, Qt::LeftButton);
-    tick(35);
+    F->Tick(35);
     QTest::mouseRelease(button, Qt::LeftButton);
-    tick(65);
-    QCOMPARE(FForm->findChild<QLabel*>(QStringLiteral("LabelPercent"))->text(), QStringLiteral("35%"));
-    QCOMPARE(FForm->BarColor(), face);
+    F->Tick(65);
+    QCOMPARE(F->Form->findChild<QLabel*>(QStringLiteral("LabelPercent"))->text(), QStringLiteral("35%"));
+    QCOMPARE(F->Form->BarColor(), face);
 
-    action("N301")->trigger();
-    QCOMPARE(FForm->Limit(), 30);
-    QCOMPARE(FForm->BarColor(), face); // not before the next tick
-    tick();
-    QCOMPARE(FForm->BarColor(), TFormMain::LightYellow());
+    F->Action("N301")->trigger();
+    QCOMPARE(F->Form->Limit(), 30);
+    QCOMPARE(F->Form->BarColor(), face); // not before the next tick
+    F->Tick();
+    QCOMPARE(F->Form->BarColor(), TFormMain::LightYellow());
 
-    action("N401")->trigger();
-    QCOMPARE(FForm->Limit(), 40);
-    QCOMPARE(FForm->BarColor(), TFormMain::LightYellow());
-    tick();
-    QCOMPARE(FForm->BarColor(), face);
+    F->Action("N401")->trigger();
+    QCOMPARE(F->Form->Limit(), 40);
+    QCOMPARE(F->Form->BarColor(), TFormMain::LightYellow());
+    F->Tick();
+    QCOMPARE(F->Form->BarColor(), face);
 }
 
 void tst_Menu::limitItemsAreRadioItems()
 {
     for (const char* name : {"N101", "N901", "N701"}) {
-        action(name)->trigger();
+        F->Action(name)->trigger();
         int checked = 0;
-        for (QAction* item : action("Limit1")->menu()->actions())
+        for (QAction* item : F->Action("Limit1")->menu()->actions())
             checked += item->isChecked() ? 1 : 0;
         QCOMPARE(checked, 1);
-        QVERIFY(action(name)->isChecked());
+        QVERIFY(F->Action(name)->isChecked());
     }
-    QCOMPARE(FForm->Limit(), 70);
+    QCOMPARE(F->Form->Limit(), 70);
     // Choosing the checked item again keeps it checked.
-    action("N701")->trigger();
-    QVERIFY(action("N701")->isChecked());
-    QCOMPARE(FForm->Limit(), 70);
+    F->Action("N701")->trigger();
+    QVERIFY(F->Action("N701")->isChecked());
+    QCOMPARE(F->Form->Limit(), 70);
 }
 
 void tst_Menu::hintToggle()
 {
-    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    auto* button = F->Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
     QVERIFY(!button->toolTip().isEmpty());
-    action("ShowHint1")->trigger();
-    QVERIFY(!action("ShowHint1")->isChecked());
-    QVERIFY(!FForm->HintSetting());
+    F->Action("ShowHint1")->trigger();
+    QVERIFY(!F->Action("ShowHint1")->isChecked());
+    QVERIFY(!F->Form->HintSetting());
     QVERIFY(button->toolTip().isEmpty());
     // A press and release now leave the hint off.
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->toolTip().isEmpty());
 
-    action("ShowHint1")->trigger();
-    QVERIFY(FForm->HintSetting());
+    F->Action("ShowHint1")->trigger();
+    QVERIFY(F->Form->HintSetting());
     QVERIFY(!button->toolTip().isEmpty());
 }
 
@@ -163,7 +149,7 @@ void tst_Menu::aboutBoxIsNewEachTime()
             QVERIFY(qobject_cast<TAboutBox*>(modal));
             modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
         });
-        action("About1")->trigger();
+        F->Action("About1")->trigger();
         QCOMPARE(boxes.size(), i + 1);
         QVERIFY2(boxes.last().isNull(), "the box is destroyed when it closes");
     }
@@ -171,8 +157,8 @@ void tst_Menu::aboutBoxIsNewEachTime()
 
 void tst_Menu::helpDialogIsOneInstance()
 {
-    TFormHelpMe help(FForm.get());
-    FForm->SetHelpDialog(&help);
+    TFormHelpMe help(F->Form.get());
+    F->Form->SetHelpDialog(&help);
     QPushButton* firstButton = nullptr;
     for (int i = 0; i < 2; ++i) {
         QWidget* seen = nullptr;
@@ -182,7 +168,7 @@ void tst_Menu::helpDialogIsOneInstance()
             button = modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"));
             button->click();
         });
-        action("Help1")->trigger();
+        F->Action("Help1")->trigger();
         QCOMPARE(seen, static_cast<QWidget*>(&help));
         // Its components are built for the first showing and shown again, never built a second time.
         firstButton = i == 0 ? button : firstButton;
@@ -203,9 +189,9 @@ void tst_Menu::f1InMenuOpensAbout_data()
 void tst_Menu::f1InMenuOpensAbout()
 {
     QFETCH(bool, inSubmenu);
-    popup()->popup(FForm->mapToGlobal(QPoint(10, 10)));
+    popup()->popup(F->Form->mapToGlobal(QPoint(10, 10)));
     QVERIFY(QTest::qWaitForWindowExposed(popup()));
-    QMenu* limits = action("Limit1")->menu();
+    QMenu* limits = F->Action("Limit1")->menu();
     if (inSubmenu) {
         limits->popup(popup()->mapToGlobal(QPoint(popup()->width(), 0)));
         QVERIFY(QTest::qWaitForWindowExposed(limits));
@@ -223,9 +209,9 @@ void tst_Menu::f1InMenuOpensAbout()
 
 void tst_Menu::f1ElsewhereDoesNothing()
 {
-    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    auto* button = F->Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
     QTest::keyClick(button, Qt::Key_F1);
-    QTest::keyClick(FForm.get(), Qt::Key_F1);
+    QTest::keyClick(F->Form.get(), Qt::Key_F1);
     QTest::qWait(50);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
@@ -247,10 +233,10 @@ void tst_Menu::doubleClick()
     QFETCH(QString, child);
     QFETCH(QPoint, where);
     QFETCH(bool, opensAbout);
-    QWidget* target = child.isEmpty() ? FForm.get() : FForm->findChild<QWidget*>(child);
+    QWidget* target = child.isEmpty() ? F->Form.get() : F->Form->findChild<QWidget*>(child);
     QVERIFY(target);
     if (child.isEmpty())
-        QCOMPARE(FForm->childAt(where), nullptr);
+        QCOMPARE(F->Form->childAt(where), nullptr);
 
     bool aboutOpened = false;
     WhenModal(
@@ -278,9 +264,11 @@ void tst_Menu::rightClickOpensMenu_data()
 void tst_Menu::rightClickOpensMenu()
 {
     QFETCH(QString, child);
-    QWidget* target = child.isEmpty() ? FForm.get() : FForm->findChild<QWidget*>(child);
+    // Room below and to the right, so the menu need not move to stay on the screen.
+    F->Form->move(20, 20);
+    QWidget* target = child.isEmpty() ? F->Form.get() : F->Form->findChild<QWidget*>(child);
     const QPoint where = child.isEmpty() ? QPoint(2, 2) : target->rect().center();
-    auto* button = FForm->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
+    auto* button = F->Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
 
     QTest::mousePress(target, Qt::RightButton, {}, where);
     QContextMenuEvent request(QContextMenuEvent::Mouse, where, target->mapToGlobal(where));
@@ -288,6 +276,7 @@ void tst_Menu::rightClickOpensMenu()
     QVERIFY(!popup()->isVisible());
     QTest::mouseRelease(target, Qt::RightButton, {}, where);
     QTRY_VERIFY(popup()->isVisible());
+    QCOMPARE(popup()->pos(), target->mapToGlobal(where)); // at the pointer
     QVERIFY(!button->toolTip().isEmpty());
     QCOMPARE(button->text(), QStringLiteral("Click Me"));
     popup()->close();
@@ -295,20 +284,20 @@ void tst_Menu::rightClickOpensMenu()
 
 void tst_Menu::timerTicksDuringModalDialog()
 {
-    FForm->findChild<QTimer*>(QStringLiteral("Timer"))->start();
+    F->Form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
     WhenModal([&](QWidget* modal) {
-        FNow += 3000;
+        F->Now += 3000;
         // Wait inside the dialog's own loop for the real timer to pick up the three seconds.
         auto* check = new QTimer(modal);
         connect(check, &QTimer::timeout, modal, [this, modal] {
-            if (FForm->TotalSeconds() >= 3)
+            if (F->Form->TotalSeconds() >= 3)
                 modal->close();
         });
         check->start(20);
         QTimer::singleShot(4000, modal, &QWidget::close);
     });
-    action("About1")->trigger();
-    QCOMPARE(FForm->TotalSeconds(), 3);
+    F->Action("About1")->trigger();
+    QCOMPARE(F->Form->TotalSeconds(), 3);
 }
 
 QTEST_MAIN(tst_Menu)

@@ -1,10 +1,12 @@
 // The main window's settings file: what a start reads, what a close writes, and a close that cannot write.
-#include "app/ErrorDisplay.h"
 #include "app/Main.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalHelper.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,28 +26,21 @@ private slots:
     void failedWriteKeepsTheWindowOpen();
 
 private:
-    QString iniPath() const { return FConfig->path() + QStringLiteral("/Quobble/QOB.INI"); }
     void writeIni(const QByteArray& content) const
     {
-        QDir().mkpath(FConfig->path() + QStringLiteral("/Quobble"));
-        QFile file(iniPath());
+        QDir().mkpath(QFileInfo(F->IniPath()).path());
+        QFile file(F->IniPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
     QByteArray readIni() const
     {
-        QFile file(iniPath());
+        QFile file(F->IniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    std::unique_ptr<TFormMain> newForm() const
-    {
-        auto form = std::make_unique<TFormMain>();
-        form->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
-        return form;
-    }
 
-    std::unique_ptr<QTemporaryDir> FConfig;
-    QStringList FErrors;
+    std::unique_ptr<TMainWindowFixture> F;
+    std::unique_ptr<TMessageBoxCatcher> FErrors;
 };
 
 static const QByteArray DesignFile = "[Settings]\nLeft=432\nTop=343\nLimit=50\nShowHint=1\n"
@@ -53,30 +48,29 @@ static const QByteArray DesignFile = "[Settings]\nLeft=432\nTop=343\nLimit=50\nS
 
 void tst_Settings::init()
 {
-    FConfig = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", FConfig->path().toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Quobble"));
-    FErrors.clear();
-    SetErrorDisplay([this](const QString& message) { FErrors << message; });
+    F = std::make_unique<TMainWindowFixture>();
+    // The fixture's own window has read no file; each test starts its windows after writing what it needs.
+    F->Form.reset();
+    FErrors = std::make_unique<TMessageBoxCatcher>();
 }
 
 void tst_Settings::cleanup()
 {
-    SetErrorDisplay({});
-    FConfig.reset();
+    FErrors.reset();
+    F.reset();
 }
 
 void tst_Settings::firstRunWritesTheDesign()
 {
-    QVERIFY(!QFile::exists(iniPath()));
-    auto form = newForm();
+    QVERIFY(!QFile::exists(F->IniPath()));
+    auto form = F->NewForm();
     QCOMPARE(form->pos(), QPoint(432, 343));
     QCOMPARE(form->Limit(), 50);
     QVERIFY(form->HintSetting());
     QVERIFY(form->findChild<QAction*>(QStringLiteral("N501"))->isChecked());
     QVERIFY(form->close());
     QCOMPARE(readIni(), DesignFile);
-    QVERIFY(FErrors.isEmpty());
+    QVERIFY(FErrors->Shown.isEmpty());
 }
 
 void tst_Settings::startReads_data()
@@ -97,6 +91,12 @@ void tst_Settings::startReads_data()
         << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(-50, 10) << 50 << true;
     QTest::newRow("wholly off every screen")
         << QByteArray("[Settings]\nLeft=30000\nTop=30000\n") << design << 50 << true;
+    QTest::newRow("absurdly far right and down")
+        << QByteArray("[Settings]\nLeft=2147483600\nTop=2147483600\n") << design << 50 << true;
+    QTest::newRow("absurdly far left and up")
+        << QByteArray("[Settings]\nLeft=-2147483648\nTop=-2147483600\n") << design << 50 << true;
+    QTest::newRow("one pixel on the screen")
+        << QByteArray("[Settings]\nLeft=-166\nTop=-96\n") << QPoint(-166, -96) << 50 << true;
     QTest::newRow("wholly above the screen") << QByteArray("[Settings]\nLeft=10\nTop=-5000\n") << design << 50 << true;
     QTest::newRow("limit between steps") << QByteArray("[Settings]\nLimit=55\n") << design << 60 << true;
     QTest::newRow("limit below the steps") << QByteArray("[Settings]\nLimit=5\n") << design << 10 << true;
@@ -113,7 +113,7 @@ void tst_Settings::startReads()
     QFETCH(int, limit);
     QFETCH(bool, hint);
     writeIni(content);
-    auto form = newForm();
+    auto form = F->NewForm();
     QCOMPARE(form->pos(), position);
     QCOMPARE(form->Limit(), limit);
     QCOMPARE(form->HintSetting(), hint);
@@ -132,7 +132,7 @@ void tst_Settings::startReads()
 void tst_Settings::changesAreSavedOnClose()
 {
     writeIni("; kept as it is\n[Other]\nx=1\n\n[Settings]\nLimit=55\n");
-    auto form = newForm();
+    auto form = F->NewForm();
     form->findChild<QAction*>(QStringLiteral("ShowHint1"))->trigger();
     form->findChild<QAction*>(QStringLiteral("N801"))->trigger();
     form->move(150, 160);
@@ -142,7 +142,7 @@ void tst_Settings::changesAreSavedOnClose()
                         "ShowHint=0\nYes that is a great software=Developped by Orvalin\n"));
 
     // The next start sees what was saved.
-    auto next = newForm();
+    auto next = F->NewForm();
     QCOMPARE(next->pos(), QPoint(150, 160));
     QCOMPARE(next->Limit(), 80);
     QVERIFY(!next->HintSetting());
@@ -150,7 +150,7 @@ void tst_Settings::changesAreSavedOnClose()
 
 void tst_Settings::exitWritesLikeTheCloseBox()
 {
-    auto form = newForm();
+    auto form = F->NewForm();
     form->show();
     form->findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
     QVERIFY(form->isHidden());
@@ -161,18 +161,21 @@ void tst_Settings::exitWritesLikeTheCloseBox()
 void tst_Settings::failedWriteKeepsTheWindowOpen()
 {
     // A plain file where the settings folder belongs: no permission bits involved, so it fails as root too.
-    QFile blocker(FConfig->path() + QStringLiteral("/Quobble"));
+    QFile blocker(QFileInfo(F->IniPath()).path());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    auto form = newForm();
+    auto form = F->NewForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
-    QCOMPARE(FErrors, QStringList {QStringLiteral("Unable to write to %1").arg(iniPath())});
+    QCOMPARE(FErrors->Texts(), QStringList {QStringLiteral("Unable to write to %1").arg(F->IniPath())});
+    QCOMPARE(FErrors->Shown.first().Parent.data(),
+             static_cast<QWidget*>(form.get())); // above the window, not hidden behind it
 
     // Still counting after the failed close.
+    F->Now += 1000;
     form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
     QTRY_VERIFY_WITH_TIMEOUT(form->TotalSeconds() >= 1, 2500);
 
@@ -180,7 +183,7 @@ void tst_Settings::failedWriteKeepsTheWindowOpen()
     QVERIFY(form->close());
     QVERIFY(form->isHidden());
     QCOMPARE(readIni(), DesignFile);
-    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(FErrors->Shown.size(), 1);
 }
 
 QTEST_MAIN(tst_Settings)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -24,3 +26,41 @@ inline void WhenModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000
     });
     poll->start(10);
 }
+
+// While it lives, every message box that is shown is noted (its text and the window it belongs to) and closed
+// with its default answer as soon as its own event loop runs, so code that shows one goes on as a user's OK would
+// let it.
+class TMessageBoxCatcher : public QObject
+{
+public:
+    struct TShown
+    {
+        QString Text;
+        QPointer<QWidget> Parent;
+    };
+
+    TMessageBoxCatcher() { qApp->installEventFilter(this); }
+    ~TMessageBoxCatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TShown& shown : Shown)
+            texts << shown.Text;
+        return texts;
+    }
+
+    QList<TShown> Shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                Shown.append({box->text(), box->parentWidget()});
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};

@@ -1,0 +1,83 @@
+#include "platform/WindowFrame.h"
+
+#include "platform/Display.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+template<typename T> using TReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
+{
+    static const xcb_atom_t atom = [connection] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        const TReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    return atom;
+}
+
+// The frame's outer corner, asked of the X server itself: Qt's idea of the window's place is not used, as some
+// window managers never tell it where the frame put the window. With _NET_FRAME_EXTENTS (left, right, top, bottom)
+// it is the window's own corner less the frame's left and top widths; without, the corner of the window's top
+// ancestor below the root (a frame that does not tell its extents), or of the window itself before it is framed
+// or where nothing frames it.
+std::optional<QPoint> askedFrameTopLeft(const QWidget& window)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection()
+        || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    if (const xcb_atom_t extents = frameExtentsAtom(connection); extents != XCB_ATOM_NONE) {
+        const auto propertyCookie = xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4);
+        const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
+        const TReply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, propertyCookie, nullptr),
+                                                        &std::free);
+        const TReply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(connection, placeCookie, nullptr), &std::free);
+        if (property && place && property->type == XCB_ATOM_CARDINAL && property->format == 32
+            && xcb_get_property_value_length(property.get()) == 16) {
+            const auto* sides = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+            return QPoint(place->dst_x - int(sides[0]), place->dst_y - int(sides[2]));
+        }
+    }
+
+    xcb_window_t top = id;
+    for (int depth = 0; depth < 16; ++depth) {
+        const TReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr), &std::free);
+    if (!geometry)
+        return std::nullopt;
+    return QPoint(geometry->x, geometry->y);
+}
+
+} // namespace
+
+std::optional<QPoint> FrameTopLeft(const QWidget& window)
+{
+    if (!PlatformPlacesWindows())
+        return std::nullopt;
+    if (window.isVisible()) {
+        if (const std::optional<QPoint> corner = askedFrameTopLeft(window))
+            return *corner;
+    }
+    return window.pos();
+}
