@@ -1,5 +1,8 @@
 #include "app/Counting.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr qint64 TickSlackMs = 20;
@@ -17,6 +20,21 @@ QString FormatDuration(qint32 seconds)
     const int minutes = (seconds / 60) % 60;
     return TwoDigits(hours) + QStringLiteral("h ") + TwoDigits(minutes) + QStringLiteral("m ") + TwoDigits(seconds % 60)
         + QStringLiteral("s");
+}
+
+QString FormatHours(qint64 seconds)
+{
+    return TwoDigits(int(seconds / 3600)) + QStringLiteral("h ") + TwoDigits(int(seconds / 60 % 60))
+        + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
+}
+
+int WastedPercent64(qint64 wastedSeconds, qint64 totalSeconds)
+{
+    while (totalSeconds > std::numeric_limits<qint32>::max()) {
+        wastedSeconds /= 2;
+        totalSeconds /= 2;
+    }
+    return WastedPercent(qint32(std::min(wastedSeconds, totalSeconds)), qint32(totalSeconds));
 }
 
 int WastedPercent(qint32 wastedSeconds, qint32 totalSeconds)

@@ -10,9 +10,15 @@ QString TwoDigits(int n);
 // Hours of the day, minutes and seconds as "01h 02m 05s"; whole days are dropped.
 QString FormatDuration(qint32 seconds);
 
+// The same form without dropping days: 100 hours read "100h 00m 00s". For totals over many days.
+QString FormatHours(qint64 seconds);
+
 // Whole percent of wasted in total, exactly as the 80-bit extended computation trunc(round(round(w / t) * 100))
 // gives it, on any compiler; total must be at least 1.
 int WastedPercent(qint32 wastedSeconds, qint32 totalSeconds);
+
+// The same for counts beyond 32 bits (totals of years); both are halved until they fit, which keeps the share.
+int WastedPercent64(qint64 wastedSeconds, qint64 totalSeconds);
 
 // Turns the readings of a clock that never goes back into whole seconds to count. A tick that comes late (a busy
 // machine is exactly when people wait) is given every whole second that has passed since the last one counted, so

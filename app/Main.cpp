@@ -2,11 +2,11 @@
 
 #include "app/ButtonHold.h"
 #include "app/ErrorDisplay.h"
+#include "app/Settings.h"
 #include "dialogs/About.h"
 #include "platform/Contrast.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/WindowFrame.h"
 #include "ui_FormMain.h"
@@ -41,8 +41,6 @@ qint64 steadyMilliseconds()
     }();
     return clock.elapsed();
 }
-
-const QString SettingsSection = QStringLiteral("Settings");
 
 // A tool window has no taskbar entry: one placed wholly outside every screen could never be found again. Any stored
 // number may come in, so the sums are made in 64 bits (QRect's right edge of 2147483600 + 167 wraps around).
@@ -186,13 +184,11 @@ void TFormMain::FormCreate()
 
 void TFormMain::readSettings()
 {
-    const TIniFile ini(SettingsFilePath());
-    const int left = ini.ReadInteger(SettingsSection, QStringLiteral("Left"), x());
-    const int top = ini.ReadInteger(SettingsSection, QStringLiteral("Top"), y());
-    FLimit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50);
-    FHintSetting = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
+    const TSettings settings = ReadSettings(SettingsFilePath(), QPoint(x(), y()));
+    FLimit = settings.Limit;
+    FHintSetting = settings.ShowHint;
 
-    FReadPosition = QPoint(left, top);
+    FReadPosition = QPoint(settings.Left, settings.Top);
     move(isOnSomeScreen(FReadPosition, frameGeometry().size()) ? FReadPosition : DesignPosition);
 }
 
@@ -201,13 +197,7 @@ void TFormMain::FormClose()
     // Each write goes to the disk at once; a refused one raises and stops the close.
     // Where the windowing system keeps the window's place to itself, the place read at the start stays stored.
     const QPoint position = FrameTopLeft(*this).value_or(FReadPosition);
-    TIniFile ini(SettingsFilePath());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), position.x());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), position.y());
-    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), FLimit);
-    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), FHintSetting);
-    ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),
-                    QStringLiteral("Developped by Orvalin"));
+    WriteSettings(SettingsFilePath(), {position.x(), position.y(), FLimit, FHintSetting});
 }
 
 qint32 TFormMain::NearestLimit(qint32 limit)
@@ -384,6 +374,13 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
             FormHelp(0, 0, callHelp);
         });
         return true;
+    }
+    if (watched == ui->ButtonWait && event->type() == QEvent::FocusIn) {
+        // The button is the one thing the keyboard works on: its focus frame shows whenever it has the focus, not
+        // only after Tab was pressed (Qt drops the frame when the window is activated or clicked), so a keyboard
+        // user sees where Space goes.
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
+        ui->ButtonWait->update();
     }
     if (watched == ui->ButtonWait && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

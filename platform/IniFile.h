@@ -1,20 +1,24 @@
 #pragma once
 
-#include <QString>
+#include "platform/IniText.h"
+#include "platform/LockedFile.h"
 
-// The settings file: a classic sectioned key=value text file, read forgivingly and written through at once,
-// keeping every byte the write does not concern so a hand-edited file stays as its author left it.
+#include <QString>
+#include <optional>
+
+// The settings file: read forgivingly and written through at once, every write keeping the bytes it does not
+// concern (the rules of the text are TIniText's).
 //
-// Reading never fails: a missing, unreadable or malformed file reads as the defaults. Names compare without
-// regard to ASCII case, blanks around names and values are ignored, the first matching section and the first
-// matching key in it win, and a value is at most 1023 characters.
+// The file is read and parsed once, on the object's first use. A first read reads it as it is; a first write first
+// takes the writers' turn (TLockedFile: at most about a second's wait) and reads the file under it, and the object
+// keeps the turn until it goes, so all the writes of one object are one turn. A write after reads takes the turn and
+// reads the file again, since another program may have replaced it meanwhile.
 //
-// Every write reads the current file, changes the one line of the key (or adds it at the end of its section,
-// or adds the section at the end of the file), and replaces the file with a fully written, flushed temporary
-// copy, so a crash leaves either the old or the new file. A write that cannot be completed throws
-// EQuobbleError("Unable to write to <file name>") and leaves the old file as it was. Names and values the
-// format cannot hold (a line break anywhere, "=" in a key, "]" in a section, a key beginning with ";" or "[")
-// are a programming error and throw std::invalid_argument.
+// Reading never fails: a missing, unreadable or too large file reads as the defaults. Each write replaces the whole
+// file atomically; a write that cannot be completed (no turn, a file that cannot be read, so is never replaced by
+// what this object knows of it, a refused replacement) throws EQuobbleError("Unable to write to <file name>") and
+// leaves the file as it was; the object keeps the value, and its next write that succeeds takes it to the file too.
+// Names and values the format cannot hold throw std::invalid_argument before anything is read or written.
 class TIniFile
 {
 public:
@@ -23,10 +27,7 @@ public:
     const QString& FileName() const;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
-    // Decimal with an optional sign, or "$" (also written "0x") and hexadecimal digits; anything else, or a
-    // number outside the signed 32-bit range, gives the default.
     qint32 ReadInteger(const QString& section, const QString& key, qint32 defaultValue) const;
-    // Any non-zero integer is true.
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -34,5 +35,10 @@ public:
     void WriteBool(const QString& section, const QString& key, bool value);
 
 private:
-    QString FFileName;
+    const TIniText& text() const;
+    bool takeTurn();
+
+    TLockedFile FFile;
+    mutable std::optional<TIniText> FText; // the file's text, once read
+    bool FTextOfTurn = false; // FText was read under the turn and is what the file holds
 };

@@ -2,6 +2,12 @@
 
 #include <QString>
 
-// The settings file "QOB.INI" in the per-user configuration directory of the application
-// ($XDG_CONFIG_HOME/Quobble on Linux); the directory may not exist yet.
+// Where the program keeps its files, by the XDG base directory rules: a variable that does not hold an absolute
+// path is ignored, and the home folder is $HOME when that is an absolute path, else the user's entry in the
+// password database. No folder is created here.
+
+// The settings file: $XDG_CONFIG_HOME/Quobble/QOB.INI, by default ~/.config/Quobble/QOB.INI.
 QString SettingsFilePath();
+
+// The program's data folder: $XDG_DATA_HOME/Quobble, by default ~/.local/share/Quobble.
+QString DataFolderPath();

@@ -1,8 +1,10 @@
-// Rewrites a settings file as the program's close does, for the crash-safety tests of tst_inifile.
-//   ini_writer FILE loop BASE          prints "ready", then writes the five keys with values BASE, BASE+1, ... until
-//   killed ini_writer FILE repeat BASE COUNT  writes the five keys COUNT times, then exits
+// Closes as the program does, writing the settings file, for the tests of tst_inifile that kill it, run two at once,
+// or run it with little memory.
+//   ini_writer FILE loop BASE          prints "ready", then closes with Left = BASE, BASE+1, ... until killed
+//   ini_writer FILE repeat BASE COUNT  closes COUNT times, then exits
+//   ini_writer FILE reopen             prints what a start reads ("Left Top Limit ShowHint"), then closes with it
+#include "app/Settings.h"
 #include "platform/Errors.h"
-#include "platform/IniFile.h"
 
 #include <QString>
 #include <cstdio>
@@ -10,14 +12,11 @@
 
 namespace {
 
-void writeAll(TIniFile& ini, qint64 value)
+void closeWith(const QString& fileName, qint64 value)
 {
-    const QString settings = QStringLiteral("Settings");
-    ini.WriteInteger(settings, QStringLiteral("Left"), static_cast<qint32>(value));
-    ini.WriteInteger(settings, QStringLiteral("Top"), static_cast<qint32>(-value));
-    ini.WriteInteger(settings, QStringLiteral("Limit"), static_cast<qint32>(value % 101));
-    ini.WriteBool(settings, QStringLiteral("ShowHint"), value % 2 != 0);
-    ini.WriteString(settings, QStringLiteral("Yes that is a great software"), QStringLiteral("Developped by Orvalin"));
+    WriteSettings(
+        fileName,
+        {static_cast<int>(value), static_cast<int>(-value), static_cast<qint32>(value % 101), value % 2 != 0});
 }
 
 } // namespace
@@ -26,20 +25,30 @@ int main(int argc, char* argv[])
 {
     const bool loop = argc == 4 && std::strcmp(argv[2], "loop") == 0;
     const bool repeat = argc == 5 && std::strcmp(argv[2], "repeat") == 0;
-    if (!loop && !repeat) {
-        std::fprintf(stderr, "usage: ini_writer FILE loop BASE | ini_writer FILE repeat BASE COUNT\n");
+    const bool reopen = argc == 3 && std::strcmp(argv[2], "reopen") == 0;
+    if (!loop && !repeat && !reopen) {
+        std::fprintf(stderr,
+                     "usage: ini_writer FILE loop BASE | ini_writer FILE repeat BASE COUNT | "
+                     "ini_writer FILE reopen\n");
         return 2;
     }
-    TIniFile ini(QString::fromLocal8Bit(argv[1]));
-    const qint64 base = QByteArray(argv[3]).toLongLong();
-    const qint64 count = repeat ? QByteArray(argv[4]).toLongLong() : -1;
-    if (loop) {
-        std::puts("ready");
-        std::fflush(stdout);
-    }
+    const QString fileName = QString::fromLocal8Bit(argv[1]);
     try {
+        if (reopen) {
+            const TSettings settings = ReadSettings(fileName, QPoint(432, 343));
+            std::printf("%d %d %d %d\n", settings.Left, settings.Top, settings.Limit, settings.ShowHint ? 1 : 0);
+            std::fflush(stdout);
+            WriteSettings(fileName, settings);
+            return 0;
+        }
+        const qint64 base = QByteArray(argv[3]).toLongLong();
+        const qint64 count = repeat ? QByteArray(argv[4]).toLongLong() : -1;
+        if (loop) {
+            std::puts("ready");
+            std::fflush(stdout);
+        }
         for (qint64 i = 0; count < 0 || i < count; ++i)
-            writeAll(ini, base + i);
+            closeWith(fileName, base + i);
     } catch (const EQuobbleError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
         return 1;

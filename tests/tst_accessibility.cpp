@@ -21,6 +21,7 @@ private slots:
     void valuesReadOnDemand();
     void buttonNameFollowsCaption();
     void barValueAndAlarm();
+    void focusFrameShows();
     void contrastRatio_data();
     void contrastRatio();
     void readableOnEveryFace_data();
@@ -140,6 +141,23 @@ void tst_Accessibility::barValueAndAlarm()
              qPrintable(bar->text(QAccessible::Description)));
     f.Spend(0, 10);
     QCOMPARE(bar->text(QAccessible::Description), below);
+}
+
+// The button draws a focus frame whenever it has the focus: after the window is activated and after a click, not
+// only after Tab.
+void tst_Accessibility::focusFrameShows()
+{
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    QApplication::setActiveWindow(f.Form.get());
+    QTRY_COMPARE(QApplication::focusWidget(), f.Button);
+    const QImage focused = f.Button->grab().toImage();
+    f.Button->clearFocus();
+    const QImage unfocused = f.Button->grab().toImage();
+    QVERIFY2(focused != unfocused, "no focus frame");
+    f.Button->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(f.Button, Qt::LeftButton);
+    QCOMPARE(f.Button->grab().toImage(), focused);
 }
 
 void tst_Accessibility::contrastRatio_data()

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the settings-file fuzzer with clang in its own build folder and runs it for a bounded time.
+# Builds the settings-text fuzzer with clang in its own build folder and runs it for a bounded time.
 # usage: run_fuzz.sh BUILD_DIR SECONDS
 set -eu
 build=${1:?usage: run_fuzz.sh BUILD_DIR SECONDS}
@@ -13,15 +13,15 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 cmake -S "$source" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOBBLE_FUZZ=ON
-cmake --build "$build" --target fuzz_inifile -j2
+cmake --build "$build" --target fuzz_initext -j2
 
+# Every input allocates a few dozen small blocks: without their allocation stacks and with a smaller quarantine (freed
+# memory still waits 16 MB of later frees before reuse) the address sanitizer runs twice the inputs a second. Replay a
+# crash file with the defaults (fuzz_initext FILE) for the full report.
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16}
+export ASAN_OPTIONS
 # New inputs go to a corpus inside the build folder; the committed seeds are only read.
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"
-# Every input is written and replaced as a file: keep that off the disk where memory is available.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    TMPDIR=/dev/shm
-    export TMPDIR
-fi
-"$build/tests/fuzz/fuzz_inifile" -max_total_time="$seconds" -timeout=10 -dict="$here/inifile.dict" \
+"$build/tests/fuzz/fuzz_initext" -max_total_time="$seconds" -timeout=10 -dict="$here/initext.dict" \
     -artifact_prefix="$build/" "$corpus" "$here/corpus"

@@ -1,0 +1,211 @@
+#include "dialogs/HistoryChart.h"
+
+#include "app/Counting.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+constexpr int Gap = 6; // around the plot, and between the axes and their labels
+const QColor AlarmGround(255, 255, 128); // the main window's alarm colour
+
+QColor blend(const QColor& a, const QColor& b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+QString dayText(const QDate& date)
+{
+    return date.toString(QStringLiteral("MM-dd"));
+}
+
+} // namespace
+
+THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("Last %1 days").arg(Days));
+    setAccessibleDescription(QStringLiteral("Each day's total time as a bar, its wasted part in a second colour; days "
+                                            "that reached the limit on light yellow. The table below holds the same "
+                                            "figures."));
+}
+
+void THistoryChart::SetDays(const THistoryDays& days, int limit, const QDate& today)
+{
+    if (days == FDays && limit == FLimit && today == FToday)
+        return;
+    FDays = days;
+    FLimit = limit;
+    FToday = today;
+    update();
+}
+
+QSize THistoryChart::sizeHint() const
+{
+    return QSize(Days * 14 + 60, 180);
+}
+
+QSize THistoryChart::minimumSizeHint() const
+{
+    return QSize(Days * 4 + 60, 100);
+}
+
+QRect THistoryChart::plotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(QStringLiteral("000h")) + 2 * Gap;
+    const int bottom = metrics.height() + 2 * Gap;
+    // Room above for the legend, and on the right for half of today's date under the last bar.
+    const int top = metrics.height() + 2 * Gap;
+    const int right = metrics.horizontalAdvance(QStringLiteral("00-00")) / 2 + Gap;
+    QRect plot = rect().adjusted(left, top, -right, -bottom);
+    // Whole pixels for every day's slot, so no bar is a pixel wider than another.
+    const int slot = std::max(1, plot.width() / Days);
+    plot.setLeft(plot.right() + 1 - slot * Days);
+    return plot;
+}
+
+THistoryChart::TScale THistoryChart::scale() const
+{
+    qint64 most = 0;
+    for (int i = 0; i < Days; ++i)
+        most = std::max(most, FDays.value(FToday.addDays(i - Days + 1)).Total);
+    // Whole hours a line, at most four lines: 8.4 hours give lines at 3, 6, 9 and 12 hours.
+    constexpr qint64 Hour = 3600;
+    const qint64 hours = std::max<qint64>(1, (most + Hour - 1) / Hour);
+    const qint64 step = (hours + 3) / 4;
+    return {int((hours + step - 1) / step), int(step)};
+}
+
+QRect THistoryChart::BarArea(const QDate& date) const
+{
+    const qint64 index = FToday.isValid() ? Days - 1 - date.daysTo(FToday) : -1;
+    if (index < 0 || index >= Days)
+        return QRect();
+    const QRect plot = plotArea();
+    const int slot = plot.width() / Days;
+    const int gap = slot >= 6 ? 2 : (slot >= 3 ? 1 : 0);
+    return QRect(plot.left() + int(index) * slot + gap / 2, plot.top(), std::max(1, slot - gap), plot.height());
+}
+
+QDate THistoryChart::DayAt(const QPoint& point) const
+{
+    const QRect plot = plotArea();
+    if (!FToday.isValid() || !plot.contains(point))
+        return QDate();
+    const int index = (point.x() - plot.left()) / (plot.width() / Days);
+    return FToday.addDays(index - Days + 1);
+}
+
+bool THistoryChart::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QDate date = DayAt(help->pos());
+        if (!date.isValid()) {
+            QToolTip::hideText();
+            return true;
+        }
+        const TDayFigures figures = FDays.value(date);
+        QToolTip::showText(help->globalPos(),
+                           QStringLiteral("%1: wasted %2 of %3, %4%")
+                               .arg(date.toString(Qt::ISODate), FormatHours(figures.Wasted), FormatHours(figures.Total),
+                                    TwoDigits(WastedPercent64(figures.Wasted, figures.Total))),
+                           this, BarArea(date));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void THistoryChart::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const QRect plot = plotArea();
+    drawGrid(painter, plot);
+    drawBars(painter, plot);
+    drawDateAxis(painter, plot);
+    drawLegend(painter, plot);
+}
+
+void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
+{
+    const QColor text = palette().color(QPalette::Text);
+    const QColor faint = blend(text, palette().color(QPalette::Base), 0.25);
+    const TScale lines = scale();
+    painter.setFont(font());
+    for (int step = 0; step <= lines.Steps; ++step) {
+        const int y = plot.bottom() - (plot.height() - 1) * step / lines.Steps;
+        painter.setPen(step == 0 ? text : faint);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        const QString label = QStringLiteral("%1h").arg(step * lines.HoursPerStep);
+        painter.setPen(text);
+        const QRect box(0, y - fontMetrics().height() / 2, plot.left() - Gap, fontMetrics().height());
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+}
+
+void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
+{
+    const qint64 top = qint64(scale().Steps) * scale().HoursPerStep * 3600;
+    const QColor total = totalColour();
+    const QColor wasted = palette().color(QPalette::Highlight);
+    for (int i = 0; i < Days; ++i) {
+        const QDate date = FToday.addDays(i - Days + 1);
+        const TDayFigures figures = FDays.value(date);
+        const QRect slot = BarArea(date);
+        if (figures.Total > 0 && WastedPercent64(figures.Wasted, figures.Total) >= FLimit)
+            painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmGround);
+        const auto height = [&](qint64 seconds) {
+            return int((plot.height() - 1) * seconds / top);
+        };
+        const int totalHeight = height(figures.Total);
+        const int wastedHeight = height(figures.Wasted);
+        painter.fillRect(QRect(slot.left(), plot.bottom() - totalHeight, slot.width(), totalHeight), total);
+        painter.fillRect(QRect(slot.left(), plot.bottom() - wastedHeight, slot.width(), wastedHeight), wasted);
+    }
+}
+
+QColor THistoryChart::totalColour() const
+{
+    return blend(palette().color(QPalette::Text), palette().color(QPalette::Base), 0.45);
+}
+
+void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int box = metrics.ascent() - 2;
+    int x = plot.left();
+    const int y = Gap / 2;
+    const std::pair<QColor, QString> entries[] = {{totalColour(), QStringLiteral("total")},
+                                                  {palette().color(QPalette::Highlight), QStringLiteral("wasted")},
+                                                  {AlarmGround, QStringLiteral("limit reached")}};
+    for (const auto& [colour, name] : entries) {
+        painter.fillRect(QRect(x, y + (metrics.height() - box) / 2, box, box), colour);
+        x += box + Gap / 2;
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QRect(x, y, metrics.horizontalAdvance(name), metrics.height()), Qt::AlignLeft, name);
+        x += metrics.horizontalAdvance(name) + 2 * Gap;
+    }
+}
+
+void THistoryChart::drawDateAxis(QPainter& painter, const QRect& plot)
+{
+    // Dates counted back from today, as far apart as their labels need.
+    const int slot = plot.width() / Days;
+    const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("00-00")) + Gap;
+    const int every = std::max(1, (labelWidth + slot - 1) / slot);
+    painter.setPen(palette().color(QPalette::Text));
+    for (int back = 0; back < Days; back += every) {
+        const QDate date = FToday.addDays(-back);
+        const QRect bar = BarArea(date);
+        const QRect box(bar.center().x() - labelWidth / 2, plot.bottom() + Gap / 2, labelWidth, fontMetrics().height());
+        if (box.left() < plot.left() - labelWidth / 2)
+            break;
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, dayText(date));
+    }
+}

@@ -1,0 +1,134 @@
+#include "dialogs/HistoryDialog.h"
+
+#include "app/Counting.h"
+#include "dialogs/HistoryModel.h"
+#include "platform/ShellOpen.h"
+#include "ui_History.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSortFilterProxyModel>
+#include <QUrl>
+
+namespace {
+
+struct TPeriod
+{
+    const char* Name;
+    int Days; // 0: all time
+};
+
+constexpr TPeriod Periods[] = {{"Today", 1}, {"Last 7 days", 7}, {"Last 30 days", 30}, {"All time", 0}};
+
+} // namespace
+
+THistoryDialog::THistoryDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::THistoryDialog>())
+    , FModel(new THistoryModel(this))
+    , FSorted(new QSortFilterProxyModel(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildTotals();
+
+    FSorted->setSourceModel(FModel);
+    FSorted->setSortRole(THistoryModel::SortRole);
+    ui->Table->setModel(FSorted);
+    ui->Table->verticalHeader()->hide();
+    ui->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Newest first, as a person looks for today.
+    ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
+
+    connect(ui->ExportButton, &QPushButton::clicked, this, &THistoryDialog::Export);
+    connect(ui->OpenFolderButton, &QPushButton::clicked, this, &THistoryDialog::OpenFolder);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+THistoryDialog::~THistoryDialog() = default;
+
+void THistoryDialog::buildTotals()
+{
+    auto* grid = new QGridLayout(ui->Totals);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QStringList columns {QStringLiteral("Wasted"), QStringLiteral("Total"), QStringLiteral("Share")};
+    for (int column = 0; column < columns.size(); ++column) {
+        auto* header = new QLabel(columns[column], ui->Totals);
+        header->setAlignment(Qt::AlignRight);
+        grid->addWidget(header, 0, column + 1);
+    }
+    for (const TPeriod& period : Periods) {
+        const int row = grid->rowCount();
+        auto* name = new QLabel(QLatin1String(period.Name), ui->Totals);
+        grid->addWidget(name, row, 0);
+        QList<QLabel*> values;
+        for (int column = 0; column < columns.size(); ++column) {
+            auto* value = new QLabel(ui->Totals);
+            value->setObjectName(QStringLiteral("%1 %2").arg(QLatin1String(period.Name), columns[column]));
+            value->setAlignment(Qt::AlignRight);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            // A screen reader says the value as the name, and what it is through the period's label and the
+            // description.
+            value->setAccessibleDescription(QStringLiteral("%1, %2").arg(QLatin1String(period.Name), columns[column]));
+            grid->addWidget(value, row, column + 1);
+            values << value;
+        }
+        name->setBuddy(values.first());
+        FTotals << values;
+    }
+    grid->setColumnStretch(0, 1);
+}
+
+void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& today)
+{
+    for (qsizetype i = 0; i < FTotals.size(); ++i) {
+        const TPeriod& period = Periods[i];
+        const TDayFigures sum = period.Days == 0 ? SumOfDays(days, QDate(1, 1, 1), QDate(9999, 12, 31))
+                                                 : SumOfDays(days, today.addDays(1 - period.Days), today);
+        const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
+                                 TwoDigits(WastedPercent64(sum.Wasted, sum.Total)) + QStringLiteral("%")};
+        for (qsizetype column = 0; column < texts.size(); ++column) {
+            if (FTotals[i][column]->text() != texts[column])
+                FTotals[i][column]->setText(texts[column]);
+        }
+    }
+    ui->Chart->SetDays(days, limit, today);
+    FModel->SetDays(days);
+}
+
+void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& folder)
+{
+    FCsv = std::move(csv);
+    FFolder = folder;
+}
+
+bool THistoryDialog::ExportTo(const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = FCsv ? FCsv() : THistoryText().Bytes();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    QMessageBox::critical(this, windowTitle(), QStringLiteral("Unable to write to %1").arg(path));
+    return false;
+}
+
+void THistoryDialog::Export()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export History"),
+                                                      QDir::home().filePath(QStringLiteral("quobble-history.csv")),
+                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty())
+        ExportTo(path);
+}
+
+void THistoryDialog::OpenFolder()
+{
+    // The folder exists before the first write only if asked for; the desktop cannot open one that does not.
+    QDir().mkpath(FFolder);
+    ShellOpen(QUrl::fromLocalFile(FFolder).toString());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/History.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QSortFilterProxyModel;
+class THistoryModel;
+
+namespace Ui {
+class THistoryDialog;
+}
+
+// Each day's waiting over the runs: totals for today, the last 7 and 30 days and all time, a chart of the last 30
+// days and a table of every recorded day; the record can be exported as CSV and its folder opened. Not modal: it
+// may stay open beside the main window, which refreshes it once a second while it is shown.
+class THistoryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit THistoryDialog(QWidget* parent = nullptr);
+    ~THistoryDialog() override;
+
+    // What to show: the days recorded, the alarm limit in percent, and today's date.
+    void SetDays(const THistoryDays& days, int limit, const QDate& today);
+    // The text Export writes, and the folder Open Folder opens.
+    void SetSource(std::function<QByteArray()> csv, const QString& folder);
+
+    // Writes the history as CSV to path, replacing the file whole; says "Unable to write to <path>" on failure.
+    bool ExportTo(const QString& path);
+
+private:
+    void Export();
+    void OpenFolder();
+    void buildTotals();
+
+    std::unique_ptr<Ui::THistoryDialog> ui;
+    THistoryModel* FModel;
+    QSortFilterProxyModel* FSorted;
+    QList<QList<QLabel*>> FTotals; // a row per period: wasted, total, share
+    std::function<QByteArray()> FCsv;
+    QString FFolder;
+};

@@ -1,0 +1,80 @@
+#include "dialogs/HistoryModel.h"
+
+#include "app/Counting.h"
+
+void THistoryModel::SetDays(const THistoryDays& days)
+{
+    if (days.keys() != FDates) {
+        beginResetModel();
+        FDays = days;
+        FDates = days.keys();
+        endResetModel();
+        return;
+    }
+    // The same dates: only the rows whose figures changed (today's, as a rule) are told to the view.
+    for (qsizetype row = 0; row < FDates.size(); ++row) {
+        const QDate& date = FDates[row];
+        if (FDays.value(date) == days.value(date))
+            continue;
+        FDays[date] = days.value(date);
+        emit dataChanged(index(int(row), hcWasted), index(int(row), hcClicks));
+    }
+}
+
+int THistoryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FDates.size());
+}
+
+int THistoryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : hcColumns;
+}
+
+QVariant THistoryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= FDates.size())
+        return QVariant();
+    const QDate& date = FDates[index.row()];
+    const TDayFigures figures = FDays.value(date);
+    const int share = WastedPercent64(figures.Wasted, figures.Total);
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == hcDate ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                        : int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == SortRole) {
+        switch (index.column()) {
+            case hcDate:
+                return date;
+            case hcWasted:
+                return figures.Wasted;
+            case hcTotal:
+                return figures.Total;
+            case hcShare:
+                return share;
+            default:
+                return figures.Clicks;
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return QVariant();
+    switch (index.column()) {
+        case hcDate:
+            return date.toString(Qt::ISODate);
+        case hcWasted:
+            return FormatHours(figures.Wasted);
+        case hcTotal:
+            return FormatHours(figures.Total);
+        case hcShare:
+            return TwoDigits(share) + QStringLiteral("%");
+        default:
+            return QString::number(figures.Clicks);
+    }
+}
+
+QVariant THistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const names[] = {"Date", "Wasted", "Total", "Share", "Clicks"};
+    return section >= 0 && section < hcColumns ? QString::fromLatin1(names[section]) : QVariant();
+}

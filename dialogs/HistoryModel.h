@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/History.h"
+
+#include <QAbstractTableModel>
+
+// Every recorded day as a table row: date, wasted, total, share, clicks. The display role holds the texts the
+// main window uses; the sort role the numbers, so the columns sort as numbers and dates. Refreshing it with the
+// same days changes nothing, and a changed day changes only its own row, so a view of it does not flicker.
+class THistoryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn { hcDate, hcWasted, hcTotal, hcShare, hcClicks, hcColumns };
+    static constexpr int SortRole = Qt::UserRole;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetDays(const THistoryDays& days);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<QDate> FDates; // ascending
+    THistoryDays FDays;
+};

@@ -1,0 +1,133 @@
+#include "platform/LockedFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The file a symbolic link chain ends at, as QSaveFile resolves it, also when that file does not exist yet.
+QString resolvedTarget(const QString& fileName)
+{
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.absoluteFilePath();
+}
+
+// QSaveFile writes into an unnamed file and names it "<file>.XXXXXX" (six random letters or digits) just before
+// renaming it; where the file system has no unnamed files, that name holds the copy all along. Under the turn no
+// writer is filling one, so any such copy is left over from a writer that was killed. A name of six lower-case
+// letters is left alone: it is more likely a copy kept by hand ("QOB.INI.backup") than one of the few random names
+// that look like it.
+void removeLeftoverCopies(const QString& target)
+{
+    const QFileInfo info(target);
+    const QRegularExpression copyName(QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName())
+                                                                          + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression word(QStringLiteral("\\.[a-z]{6}$"));
+    const QDir folder = info.dir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (copyName.match(name).hasMatch() && !word.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+} // namespace
+
+TLockedFile::TLockedFile(const QString& fileName) : FFileName(fileName) { }
+
+TLockedFile::~TLockedFile()
+{
+    if (FReplaced) {
+        const int folder
+            = ::open(QFile::encodeName(QFileInfo(FTarget).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+}
+
+bool TLockedFile::Lock(std::chrono::milliseconds wait)
+{
+    if (IsLocked())
+        return true;
+    FTarget = resolvedTarget(FFileName);
+    if (QFileInfo(FTarget).fileName().isEmpty() || !QDir().mkpath(QFileInfo(FTarget).path()))
+        return false;
+    FLock = std::make_unique<QLockFile>(FTarget + QStringLiteral(".lock"));
+    if (!FLock->tryLock(wait))
+        return false;
+    removeLeftoverCopies(FTarget);
+    return true;
+}
+
+bool TLockedFile::IsLocked() const
+{
+    return FLock && FLock->isLocked();
+}
+
+std::optional<QByteArray> TLockedFile::ReadWhole() const
+{
+    const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxSize)
+        return std::nullopt;
+    QByteArray bytes;
+    try {
+        // One byte more than the size, so a file that grows meanwhile is read to its end too.
+        bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+        qsizetype filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (filled > MaxSize)
+                    return std::nullopt;
+                bytes.resize(qMin(bytes.size() * 2, MaxSize + 1));
+            }
+            const ssize_t count = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+            if (count == 0)
+                break;
+            if (count < 0 && errno != EINTR)
+                return std::nullopt;
+            if (count > 0)
+                filled += count;
+        }
+        bytes.truncate(filled);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool TLockedFile::ReplaceWhole(QByteArrayView bytes)
+{
+    if (!IsLocked())
+        return false;
+    // QSaveFile would put a regular file in the place of a FIFO or a device.
+    const QFileInfo existing(FTarget);
+    if (existing.exists() && !existing.isFile())
+        return false;
+    QSaveFile file(FFileName);
+    // Unbuffered, so a failing write (a full disk) fails here: Qt 6.4's commit() does not notice a buffered write
+    // that fails as it flushes, and would rename the short copy over the file. Without commit() the copy is discarded.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
+        return false;
+    FReplaced = true;
+    return true;
+}

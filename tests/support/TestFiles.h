@@ -1,0 +1,100 @@
+#pragma once
+
+// Files the settings-file tests set up and look at.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <sys/stat.h>
+
+inline const QString SettingsLockName = QStringLiteral("QOB.INI.lock");
+
+// What a first run writes.
+inline const QByteArray FreshSettingsFile = "[Settings]\n"
+                                            "Left=432\n"
+                                            "Top=343\n"
+                                            "Limit=50\n"
+                                            "ShowHint=1\n"
+                                            "Yes that is a great software=Developped by Orvalin\n";
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A file of the given size that holds content at its start and zeros after it, taking no room on the disk.
+inline void writeSparse(const QString& path, const QByteArray& content, qint64 size)
+{
+    writeBytes(path, content);
+    QVERIFY(QFile::resize(path, size));
+}
+
+// Everything under a directory: names, kinds, modes and content digests, to show that nothing changed.
+inline QStringList treeOf(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status
+        {
+        };
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        QString entry = path.mid(root.size()) + QStringLiteral(" mode %1").arg(status.st_mode, 0, 8);
+        if (S_ISREG(status.st_mode))
+            entry += u' ' + QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha1).toHex();
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+// Root writes through permission bits, so a read-only file or directory cannot make its writes fail.
+inline bool permissionBitsApply(const QString& directory)
+{
+    const QString probe = directory + QStringLiteral("/probe");
+    writeBytes(probe, "x");
+    QFile::setPermissions(probe, QFile::ReadOwner);
+    QFile file(probe);
+    const bool refused = !file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(probe);
+    return refused;
+}
+
+// The files beside the settings file: temporary copies ("QOB.INI." and six letters or digits) and the lock file.
+// Anything else is reported as foreign.
+inline QStringList leftovers(const QString& directory)
+{
+    static const QRegularExpression copyName(QStringLiteral("^QOB\\.INI\\.[A-Za-z0-9]{6}$"));
+    QStringList found;
+    const QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry == QStringLiteral("QOB.INI"))
+            continue;
+        found.append(
+            entry == SettingsLockName || copyName.match(entry).hasMatch() ? entry : QStringLiteral("foreign ") + entry);
+    }
+    return found;
+}
+
+inline mode_t modeOf(const QString& path)
+{
+    struct stat status
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
