@@ -16,6 +16,24 @@ bench_build_dir() {
     (cd "$dir" && pwd)
 }
 
+# Reads the options startup.sh and mappings.sh share: -b BUILD_DIR and -n COUNT (a positive whole number, default
+# $2). Sets BENCH_BUILD (as bench_build_dir finds it) and BENCH_COUNT; -h or an unknown option prints the lines $1
+# (a sed range such as 2,3) of the calling script's header comment as its usage.
+bench_options() {
+    local usage=$1 option build_arg= OPTIND=1
+    BENCH_COUNT=$2
+    shift 2
+    while getopts "b:n:h" option; do
+        case $option in
+            b) build_arg=$OPTARG ;;
+            n) BENCH_COUNT=$OPTARG ;;
+            *) sed -n "${usage}s/^# //p" "$0"; exit 2 ;;
+        esac
+    done
+    [[ $BENCH_COUNT =~ ^[0-9]+$ && $BENCH_COUNT -ge 1 ]] || { echo "-n takes a positive whole number." >&2; exit 2; }
+    BENCH_BUILD=$(bench_build_dir "$build_arg") || exit 1
+}
+
 # Needs the tools the harness calls; says which package brings a missing one.
 bench_require() {
     local tool package missing=0

@@ -8,16 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 bench_private_bus "$@"
 
-rows=25 build_arg=
-while getopts "b:n:h" option; do
-    case $option in
-        b) build_arg=$OPTARG ;;
-        n) rows=$OPTARG ;;
-        *) sed -n '2,5s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
-    esac
-done
-[[ $rows =~ ^[0-9]+$ ]] || { echo "ROWS must be a number." >&2; exit 2; }
-build=$(bench_build_dir "$build_arg")
+bench_options 2,5 25 "$@"
+rows=$BENCH_COUNT build=$BENCH_BUILD
 bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool
 
 scratch=$(mktemp -d)

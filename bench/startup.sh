@@ -6,16 +6,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 bench_private_bus "$@"
 
-rounds=30 build_arg=
-while getopts "b:n:h" option; do
-    case $option in
-        b) build_arg=$OPTARG ;;
-        n) rounds=$OPTARG ;;
-        *) sed -n '2,3s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
-    esac
-done
-[[ $rounds =~ ^[0-9]+$ && $rounds -ge 1 ]] || { echo "ROUNDS must be a positive number." >&2; exit 2; }
-build=$(bench_build_dir "$build_arg")
+bench_options 2,3 30 "$@"
+rounds=$BENCH_COUNT build=$BENCH_BUILD
 bench_require Xvfb:xvfb xdpyinfo:x11-utils /usr/bin/time:time
 
 scratch=$(mktemp -d)
