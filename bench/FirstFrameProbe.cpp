@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -30,6 +31,7 @@ long long nowMicros()
 
 long long StartMicros = -1; // t0 from the launcher; without it, steps count from the first Mark
 bool QuitOnFirstFrame = false;
+int MemoryAfterMs = -1; // when to read the memory figures after the first frame; below zero: never
 std::vector<TStep>& steps()
 {
     static std::vector<TStep> list;
@@ -61,6 +63,8 @@ void TFirstFrameProbe::ReadCommandLine(int argc, char* argv[])
             StartMicros = parseEpochMicros(argv[i] + 5);
         else if (std::strcmp(argv[i], "--quit-on-first-frame") == 0)
             QuitOnFirstFrame = true;
+        else if (std::strncmp(argv[i], "--memory-after=", 15) == 0)
+            MemoryAfterMs = std::atoi(argv[i] + 15);
     }
     Mark("main");
 }
@@ -106,4 +110,25 @@ void TFirstFrameProbe::frameDone()
     // Close the window the way a user would, so the program's own close path runs and ends the event loop.
     if (QuitOnFirstFrame)
         FWindow->close();
+    else if (MemoryAfterMs >= 0)
+        QTimer::singleShot(MemoryAfterMs, this, &TFirstFrameProbe::reportMemoryAndClose);
+}
+
+void TFirstFrameProbe::reportMemoryAndClose()
+{
+    // The kernel's own sums over every mapping: Pss shares each page among the processes that map it.
+    if (std::FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        long kilobytes = 0;
+        while (std::fgets(line, sizeof line, rollup)) {
+            char name[64];
+            if (std::sscanf(line, "%63[^:]: %ld kB", name, &kilobytes) == 2
+                && (std::strcmp(name, "Rss") == 0 || std::strncmp(name, "Pss", 3) == 0))
+                std::printf("%s_kb=%ld ", name, kilobytes);
+        }
+        std::fclose(rollup);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    FWindow->close();
 }

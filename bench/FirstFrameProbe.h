@@ -13,8 +13,9 @@ class TFirstFrameProbe : public QObject
     Q_OBJECT
 
 public:
-    // Reads --t0=SECONDS.MICROS (the launcher's wall clock just before exec, as bash's EPOCHREALTIME prints it)
-    // and --quit-on-first-frame from the command line; call it first thing in main().
+    // Reads --t0=SECONDS.MICROS (the launcher's wall clock just before exec, as bash's EPOCHREALTIME prints it),
+    // --quit-on-first-frame and --memory-after=MS (MS milliseconds after the first frame, report the process's
+    // resident and proportional set sizes, then close) from the command line; call it first thing in main().
     static void ReadCommandLine(int argc, char* argv[]);
 
     // Notes a start-up step with the time since t0, for the report that is printed on the first frame.
@@ -28,6 +29,7 @@ protected:
 
 private:
     void frameDone();
+    void reportMemoryAndClose();
 
     QWidget* FWindow = nullptr;
     bool FExposed = false;

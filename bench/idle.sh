@@ -1,38 +1,46 @@
 #!/usr/bin/env bash
-# Idle cost of the real program against a bare Qt window, both shown on one private X server over the same time.
-# Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 30; a few seconds do for a quick check)
+# Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
+# window and `xclock -update 1`, all shown on one private X server over the same time.
+# Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 60; a few seconds do for a quick check)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
+bench_private_bus "$@"
 
 build_arg=
 while getopts "b:h" option; do
     case $option in
         b) build_arg=$OPTARG ;;
-        *) sed -n '2,3s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
+        *) sed -n '2,4s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-seconds=${1:-30}
+seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ && $seconds -ge 1 ]] || { echo "SECONDS must be a positive whole number." >&2; exit 2; }
 build=$(bench_build_dir "$build_arg")
-bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool
+bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool xclock:x11-apps
 
 scratch=$(mktemp -d)
-BENCH_XVFB_PID='' quobble_pid='' bare_pid=''
-trap 'kill $quobble_pid $bare_pid $BENCH_XVFB_PID 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
+BENCH_XVFB_PID=''
+declare -A pid=()
+trap 'kill ${pid[*]} $BENCH_XVFB_PID 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
 bench_clean_environment "$scratch"
 bench_start_xvfb
 load=$(cut -d" " -f1-3 /proc/loadavg)
 
-# The real program, exactly as a user starts it, and the baseline left open.
+# The real program exactly as a user starts it, the floor ticking, the bare window and the clock, all left open.
+programs=(quobble floor bare xclock)
 "$build/quobble" 2>>"$scratch/stderr.log" &
-quobble_pid=$!
+pid[quobble]=$!
+"$build/bench/bench_floor_window" --tick >/dev/null 2>>"$scratch/stderr.log" &
+pid[floor]=$!
 "$build/bench/bench_bare_window" >/dev/null 2>>"$scratch/stderr.log" &
-bare_pid=$!
-for pid in $quobble_pid $bare_pid; do
-    if ! timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-        echo "Process $pid showed no window within 20 s." >&2
+pid[bare]=$!
+xclock -update 1 2>>"$scratch/stderr.log" &
+pid[xclock]=$!
+for program in "${programs[@]}"; do
+    if ! timeout 20 xdotool search --sync --onlyvisible --pid "${pid[$program]}" >/dev/null 2>&1; then
+        echo "$program showed no window within 20 s." >&2
         cat "$scratch/stderr.log" >&2
         exit 1
     fi
@@ -60,42 +68,58 @@ sample() {
     echo "$ticks $ns $main_voluntary $main_involuntary $all_voluntary $threads"
 }
 
+# The proportional and resident set sizes of a process, in KiB: "pss rss".
+memory() {
+    awk '/^Pss:/ { p = $2 } /^Rss:/ { r = $2 } END { print p, r }' "/proc/$1/smaps_rollup"
+}
+
+declare -A before=() after=() mem=()
 start=$EPOCHREALTIME
-quobble_before=$(sample "$quobble_pid") bare_before=$(sample "$bare_pid")
+for program in "${programs[@]}"; do before[$program]=$(sample "${pid[$program]}"); done
 sleep "$seconds"
-quobble_after=$(sample "$quobble_pid") bare_after=$(sample "$bare_pid")
+for program in "${programs[@]}"; do after[$program]=$(sample "${pid[$program]}"); done
 end=$EPOCHREALTIME
+for program in "${programs[@]}"; do mem[$program]=$(memory "${pid[$program]}"); done
 elapsed_us=$((${end/./} - ${start/./}))
 tick=$(getconf CLK_TCK)
 
-# One table row from two samples: CPU % (ticks and ns), main-thread wakeups/s, all threads' wakeups/s.
-row() {
-    local label=$1 before=$2 after=$3
-    awk -v label="$label" -v us="$elapsed_us" -v hz="$tick" -v b="$before" -v a="$after" 'BEGIN {
+# One program's figures from its two samples: CPU % (ticks), CPU % (ns), main-thread voluntary and involuntary
+# switches/s, all threads' voluntary switches/s, threads.
+figures() {
+    awk -v us="$elapsed_us" -v hz="$tick" -v b="${before[$1]}" -v a="${after[$1]}" 'BEGIN {
         split(b, x, " "); split(a, y, " "); s = us / 1e6
-        printf "| %s | %.3f | %.3f | %.2f | %.2f | %.2f | %d |\n", label, (y[1] - x[1]) / hz / s * 100,
-            (y[2] - x[2]) / 1e9 / s * 100, (y[3] - x[3]) / s, (y[4] - x[4]) / s, (y[5] - x[5]) / s, y[6] }'
+        printf "%.4f %.4f %.3f %.3f %.3f %d\n", (y[1] - x[1]) / hz / s * 100, (y[2] - x[2]) / 1e9 / s * 100,
+            (y[3] - x[3]) / s, (y[4] - x[4]) / s, (y[5] - x[5]) / s, y[6] }'
 }
 
 stamp=$(date +%Y%m%d-%H%M%S)
 results=$here/results
 mkdir -p "$results"
 table=$scratch/table.md
+read -r _ floor_ns _ <<<"$(figures floor)"
+read -r floor_pss _ <<<"${mem[floor]}"
 {
-    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, both windows shown at once;" \
-        "Xvfb -noreset on $DISPLAY; $(nproc) CPUs, load average before: $load; $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all four windows shown at once;" \
+        "private session bus (dbus-run-session); Xvfb -noreset on $DISPLAY; $(nproc) CPUs, load average before: $load," \
+        "after: $(cut -d" " -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
     echo
-    echo "| program | CPU % (utime+stime) | CPU % (schedstat) | main-thread voluntary switches/s |" \
-        "main-thread involuntary/s | all threads voluntary/s | threads |"
-    echo "|---|---:|---:|---:|---:|---:|---:|"
-    row "quobble" "$quobble_before" "$quobble_after"
-    row "bare window" "$bare_before" "$bare_after"
+    echo "| program | CPU % (schedstat) | / floor | CPU % (utime+stime) | main-thread wakeups/s |" \
+        "main-thread involuntary/s | all threads voluntary/s | threads | PSS at the end (KiB) | / floor | RSS (KiB) |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for program in "${programs[@]}"; do
+        read -r ticks ns main_voluntary main_involuntary all_voluntary threads <<<"$(figures "$program")"
+        read -r pss rss <<<"${mem[$program]}"
+        awk -v p="$program" -v t="$ticks" -v n="$ns" -v fn="$floor_ns" -v mv="$main_voluntary" -v mi="$main_involuntary" \
+            -v av="$all_voluntary" -v th="$threads" -v pss="$pss" -v fp="$floor_pss" -v rss="$rss" 'BEGIN {
+            printf "| %s | %.4f | %.3f | %.4f | %.2f | %.2f | %.2f | %d | %d | %.3f | %d |\n",
+                p, n, (fn > 0 ? n / fn : 0), t, mv, mi, av, th, pss, (fp > 0 ? pss / fp : 0), rss }'
+    done
     echo
-    awk -v us="$elapsed_us" -v hz="$tick" -v b="$quobble_before" -v a="$quobble_after" 'BEGIN {
-        split(b, x, " "); split(a, y, " "); s = us / 1e6
-        cpu = (y[1] - x[1]) / hz / s * 100; wake = (y[3] - x[3]) / s
-        printf "Targets for quobble: main-thread wakeups %.2f/s <= 2: %s; CPU %.3f %% <= 0.2 %%: %s\n",
-            wake, wake <= 2 ? "met" : "missed", cpu, cpu <= 0.2 ? "met" : "missed" }'
+    read -r _ ns main_voluntary _ <<<"$(figures quobble)"
+    awk -v n="$ns" -v fn="$floor_ns" -v w="$main_voluntary" 'BEGIN {
+        r = fn > 0 ? n / fn : 0
+        printf "Targets for quobble: CPU %.3f x the floor <= 1.05: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
+            r, r <= 1.05 ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
 } >"$table"
 
 cp "$table" "$results/idle-$stamp.md"

@@ -79,13 +79,22 @@ void ResetLinkPrefixes()
     LinkPrefixes = startPrefixes();
 }
 
+namespace {
+// The editable XBM files are C source. Compiled in, the cursor is built without an image reader, which would load
+// every image-format plugin (and the libraries behind them) before finding the one that knows XBM.
+#include "resources/HANDPOINT.xbm"
+#include "resources/HANDPOINT_mask.xbm"
+} // namespace
+
 const QCursor& HandPointCursor()
 {
     if (!HandCursorLoaded) {
-        // Bitmap bits are black, mask bits opaque; the hot spot is the tip of the index finger.
-        const QBitmap bitmap(QStringLiteral(":/HANDPOINT.xbm"));
-        const QBitmap mask(QStringLiteral(":/HANDPOINT_mask.xbm"));
-        handCursor.emplace(bitmap, mask, 12, 5);
+        // XBM keeps the leftmost pixel in the lowest bit. Bitmap bits are black, mask bits opaque; the hot spot is
+        // the tip of the index finger.
+        const QSize size(HANDPOINT_width, HANDPOINT_height);
+        const QBitmap bitmap = QBitmap::fromData(size, HANDPOINT_bits, QImage::Format_MonoLSB);
+        const QBitmap mask = QBitmap::fromData(size, HANDPOINT_mask_bits, QImage::Format_MonoLSB);
+        handCursor.emplace(bitmap, mask, HANDPOINT_x_hot, HANDPOINT_y_hot);
         HandCursorLoaded = true;
         // Pixmaps must go while the application object still exists.
         qAddPostRoutine(releaseHandCursor);

@@ -4,12 +4,30 @@
 #include "platform/BuildInfo.h"
 #include "ui_HelpMe.h"
 
-TFormHelpMe::TFormHelpMe(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormHelpMe>())
+TFormHelpMe::TFormHelpMe(QWidget* parent) : QDialog(parent)
 {
+    // Only the frame here: most runs never ask for help, and the labels, the link and its hand cursor would cost
+    // every start a few milliseconds and over half a megabyte.
+    setObjectName(QStringLiteral("FormHelpMe"));
     PrepareDialogDesign();
-    ui->setupUi(this);
     ApplyDialogDesign(*this, QSize(258, 249));
     move(367, 208);
+}
+
+TFormHelpMe::~TFormHelpMe() = default;
+
+void TFormHelpMe::setVisible(bool visible)
+{
+    // Every way of showing a dialog (exec, open, show) comes through here.
+    if (visible && !ui)
+        createWidgets();
+    QDialog::setVisible(visible);
+}
+
+void TFormHelpMe::createWidgets()
+{
+    ui = std::make_unique<Ui::TFormHelpMe>();
+    ui->setupUi(this);
 
     // The other labels keep their designed boxes.
     FitLabelToText(*ui->Label1);
@@ -19,5 +37,3 @@ TFormHelpMe::TFormHelpMe(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
     connect(ui->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 }
-
-TFormHelpMe::~TFormHelpMe() = default;

@@ -7,7 +7,8 @@ namespace Ui {
 class TFormHelpMe;
 }
 
-// Explains the three ways of pressing the button; created once, hidden, and shown as often as asked.
+// Explains the three ways of pressing the button. One instance lives for the whole run and is shown as often as
+// asked; it builds its widgets when it is first shown and keeps them, so a link opened once stays visited.
 class TFormHelpMe : public QDialog
 {
     Q_OBJECT
@@ -16,6 +17,10 @@ public:
     explicit TFormHelpMe(QWidget* parent = nullptr);
     ~TFormHelpMe() override;
 
+    void setVisible(bool visible) override;
+
 private:
+    void createWidgets();
+
     std::unique_ptr<Ui::TFormHelpMe> ui;
 };

@@ -34,7 +34,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(basename "$deb") == "quobble_$(field Version)_$(field Architecture).deb" ]] ||
     fail "the file name $(basename "$deb") does not follow package_version_arch.deb"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
-dpkg-deb -I "$deb" | grep -q '^ Description: .\+' || fail "no Description"
+grep -q '^ Description: .\+' <<<"$(dpkg-deb -I "$deb")" || fail "no Description"
 
 # The Qt widget libraries come from dpkg-shlibdeps; the platform plugins and the fonts are named by hand.
 depends=$(field Depends)

@@ -215,6 +215,11 @@ void tst_Dialogs::helpTexts()
     QFETCH(QString, name);
     QFETCH(QString, text);
     TFormHelpMe help;
+    // Hidden, the dialog is only its frame; its components come with the first showing.
+    QCOMPARE(help.size(), QSize(258, 249));
+    QVERIFY(!help.findChild<QWidget*>(name));
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
     QCOMPARE(help.windowTitle(), QStringLiteral("Help!"));
     QCOMPARE(help.size(), QSize(258, 249));
     QCOMPARE(help.pos(), QPoint(367, 208));
@@ -226,22 +231,24 @@ void tst_Dialogs::helpTexts()
 void tst_Dialogs::helpLinkAndReuse()
 {
     TFormHelpMe help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
     auto* link = help.findChild<THyperLink*>(QStringLiteral("HyperLink1"));
+    QVERIFY(link);
     const QString address = "mailto:" + ContactAddress() + "?subject=About Quobble";
     QCOMPARE(link->Address(), address);
     QCOMPARE(link->Alias(), QStringLiteral("Developped by Orvalin"));
     QCOMPARE(link->Hint(), address); // no hint of its own: the address
 
-    help.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&help));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
     QVERIFY(link->Visited());
     help.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     QVERIFY(help.isHidden());
 
-    // Shown again: the same dialog, its link still visited.
+    // Shown again: the same dialog with the same components, its link still visited.
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QCOMPARE(help.findChildren<THyperLink*>(), QList<THyperLink*> {link});
     QVERIFY(link->Visited());
     QCOMPARE(help.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
              QStringLiteral("You really need help? Ok, let's go!"));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <memory>
+#include <utility>
 
 class tst_LinkPaint : public QObject
 {
@@ -336,6 +337,12 @@ void tst_LinkPaint::handCursor()
     const QImage mask = cursor.mask().toImage().convertToFormat(QImage::Format_Mono);
     QCOMPARE(shape.size(), QSize(32, 32));
     QCOMPARE(mask.size(), QSize(32, 32));
+    // Pixel for pixel the editable files in the source folder, as Qt's own XBM reader reads them.
+    for (const auto& [image, file] : {std::pair {shape, "HANDPOINT.xbm"}, std::pair {mask, "HANDPOINT_mask.xbm"}}) {
+        const QImage drawn(QStringLiteral(QUOBBLE_RESOURCES_DIR "/") + QLatin1String(file));
+        QVERIFY2(!drawn.isNull(), file);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+    }
     // The hot spot is the fingertip's outline: drawn and opaque, with nothing above it.
     QCOMPARE(QColor(shape.pixel(12, 5)), QColor(Qt::black));
     QCOMPARE(QColor(mask.pixel(12, 5)), QColor(Qt::black));

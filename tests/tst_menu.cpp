@@ -159,14 +159,21 @@ void tst_Menu::helpDialogIsOneInstance()
 {
     TFormHelpMe help(F->Form.get());
     F->Form->SetHelpDialog(&help);
+    QPushButton* firstButton = nullptr;
     for (int i = 0; i < 2; ++i) {
         QWidget* seen = nullptr;
+        QPushButton* button = nullptr;
         WhenModal([&](QWidget* modal) {
             seen = modal;
-            modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+            button = modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"));
+            button->click();
         });
         F->Action("Help1")->trigger();
         QCOMPARE(seen, static_cast<QWidget*>(&help));
+        // Its components are built for the first showing and shown again, never built a second time.
+        firstButton = i == 0 ? button : firstButton;
+        QCOMPARE(button, firstButton);
+        QCOMPARE(help.findChildren<QPushButton*>().size(), 1);
         QCOMPARE(help.result(), int(QDialog::Accepted));
         QVERIFY(help.isHidden());
     }
