@@ -205,9 +205,12 @@ void TFormMain::TimerTimer()
     ui->LabelTotalTime->setText(FormatDuration(FTotalSeconds));
     ui->LabelPercent->setText(TwoDigits(percent) + QStringLiteral("%"));
     ui->LabelPercent->adjustSize();
+    // The bar is repainted at once when its value or colour changed; a second that changes neither sends nothing
+    // to the display, so the idle program costs no more than a window whose text changes once a second.
+    const bool barChanged = ui->ProgressBar->value() != percent;
     ui->ProgressBar->setValue(percent);
-    setBarColor(percent < FLimit ? palette().color(QPalette::Button) : LightYellow());
-    ui->ProgressBar->repaint();
+    if (setBarColor(percent < FLimit ? palette().color(QPalette::Button) : LightYellow()) || barChanged)
+        ui->ProgressBar->repaint();
 
     // A crash or a power cut loses at most the last minute of the history.
     if (FSecondsSinceSave >= 60)
@@ -308,14 +311,15 @@ void TFormMain::setButtonShowHint(bool show)
         QToolTip::hideText();
 }
 
-void TFormMain::setBarColor(const QColor& color)
+bool TFormMain::setBarColor(const QColor& color)
 {
     QPalette palette = ui->ProgressBar->palette();
     if (palette.color(QPalette::Base) == color)
-        return;
+        return false;
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Window, color);
     ui->ProgressBar->setPalette(palette);
     // A screen reader cannot see the colour; the alarm is said in words, and only when it changes.
     ui->ProgressBar->setAccessibleDescription(color == LightYellow() ? FBarAlarmDescription : FBarDescription);
+    return true;
 }

@@ -88,7 +88,8 @@ private:
     void checkMenuItems();
     void popupMenuOverButton();
     void setButtonShowHint(bool show);
-    void setBarColor(const QColor& color);
+    // True when the colour changed.
+    bool setBarColor(const QColor& color);
     // Adds this run's unsaved seconds and clicks to the history file; a failure is said once a run and never
     // stops the counting, the start or the close.
     void saveHistory();
