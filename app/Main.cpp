@@ -87,14 +87,14 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
     connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
     connect(ui->LimitGroup, &QActionGroup::triggered, this,
             [this](QAction* item) { Guarded([&] { PercentageClick(item); }); });
-    auto* hold = new TButtonHold(ui->ButtonWait);
-    connect(hold, &TButtonHold::Pressed, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+    FHold = new TButtonHold(ui->ButtonWait);
+    connect(FHold, &TButtonHold::Pressed, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
         ButtonWaitMouseDown(button, shift, at.x(), at.y());
     });
-    connect(hold, &TButtonHold::Released, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
+    connect(FHold, &TButtonHold::Released, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
         ButtonWaitMouseUp(button, shift, at.x(), at.y());
     });
-    connect(hold, &TButtonHold::KeyClicked, this, &TFormMain::ButtonWaitClick);
+    connect(FHold, &TButtonHold::KeyClicked, this, &TFormMain::ButtonWaitClick);
     // The menu from the keyboard, over the button that has the focus.
     ui->ButtonWait->installEventFilter(this);
     // F1 while the menu is open is the window's help request.
@@ -105,7 +105,11 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
     Timer->start();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    // Taking the window down deactivates it, which ends a hold: by then there is no window left to tell.
+    disconnect(FHold, nullptr, this, nullptr);
+}
 
 void TFormMain::applyDesign()
 {

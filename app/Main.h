@@ -11,6 +11,7 @@
 class QAction;
 class QDialog;
 class QTimer;
+class TButtonHold;
 class THistoryDialog;
 
 namespace Ui {
@@ -97,6 +98,7 @@ private:
 
     std::unique_ptr<Ui::TFormMain> ui;
     QTimer* Timer = nullptr;
+    TButtonHold* FHold = nullptr;
 
     qint32 FClickCount = 0;
     qint32 FTotalSeconds = 0;
