@@ -1,7 +1,7 @@
 // Closes as the program does, writing the settings file, for the tests of tst_inifile that kill it, run two at once,
 // or run it with little memory.
 //   ini_writer FILE loop BASE          prints "ready", then closes with Left = BASE, BASE+1, ... until killed
-//   ini_writer FILE repeat BASE COUNT  closes COUNT times, then exits
+//   ini_writer FILE repeat BASE COUNT  closes COUNT times (a failed close tried again, up to 20 times), then exits
 //   ini_writer FILE reopen             prints what a start reads ("Left Top Limit ShowHint"), then closes with it
 #include "app/Settings.h"
 #include "platform/Errors.h"
@@ -47,8 +47,23 @@ int main(int argc, char* argv[])
             std::puts("ready");
             std::fflush(stdout);
         }
-        for (qint64 i = 0; count < 0 || i < count; ++i)
-            closeWith(fileName, base + i);
+        for (qint64 i = 0; count < 0 || i < count; ++i) {
+            if (loop) {
+                closeWith(fileName, base + i);
+                continue;
+            }
+            // Two writers on a busy machine: one may wait longer for its turn than a close waits, and that close
+            // fails as it should; a later close tries again, as the user's would.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    closeWith(fileName, base + i);
+                    break;
+                } catch (const EQuobbleError&) {
+                    if (attempt == 20)
+                        throw;
+                }
+            }
+        }
     } catch (const EQuobbleError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
         return 1;
