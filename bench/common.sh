@@ -9,8 +9,8 @@ bench_build_dir() {
     local dir=${1:-${QUOBBLE_BUILD_DIR:-$repo/build}}
     if [[ ! -x $dir/bench/bench_bare_window || ! -x $dir/bench/bench_floor_window || ! -x $dir/bench/bench_quobble_probe
         || ! -x $dir/quobble ]]; then
-        echo "No benchmark programs in $dir: build the project there first (make quobble bench_quobble_probe" \
-            "bench_floor_window bench_bare_window), or pass its folder with -b." >&2
+        echo "No benchmark programs in $dir: configure it with -DQUOBBLE_BENCH=ON and build quobble" \
+            "bench_quobble_probe bench_floor_window bench_bare_window there, or pass another folder with -b." >&2
         return 1
     fi
     (cd "$dir" && pwd)

@@ -1,4 +1,6 @@
 // The real executable: how it starts without a reachable display and how it ends on a termination signal.
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,6 @@
 // The themed icons, rendered from the SVG drawing and committed: each size shows the hourglass, and the 32 px one is
 // the program's own 32 x 32 icon.
+#include "TestPaths.h"
 #include "platform/Icons.h"
 
 #include <QImage>

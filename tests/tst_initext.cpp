@@ -1,5 +1,6 @@
 // The settings file's text in memory: the reading rules, the bytes a write keeps, and edits that agree with a fresh
 // parse of their result.
+#include "TestPaths.h"
 #include "platform/IniText.h"
 #include "tests/fuzz/FuzzIniText.h"
 

@@ -1,4 +1,5 @@
 // The link control as it is drawn: text, underline, background, size, hint and cursor.
+#include "TestPaths.h"
 #include "controls/cls_HyperLink.h"
 #include "support/LinkFixture.h"
 

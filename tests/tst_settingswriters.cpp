@@ -1,5 +1,6 @@
 // Programs closing as Quobble does, writing the settings file: one after the other, at once, killed while they
 // write, and short of memory.
+#include "TestPaths.h"
 #include "platform/IniFile.h"
 #include "platform/LockedFile.h"
 #include "support/TestFiles.h"
@@ -12,14 +13,6 @@
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUOBBLE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUOBBLE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -171,8 +164,8 @@ void tst_SettingsWriters::concurrentWritersTakeTurns()
 // with the usual message and leaves the file whole.
 void tst_SettingsWriters::fileLargerThanTheMemoryAtHand()
 {
-#ifdef QUOBBLE_ADDRESS_SANITIZER
-    QSKIP("the address sanitizer reserves more address space than any limit this test sets");
+#if QUOBBLE_SANITIZED
+    QSKIP("the address sanitizer in the writer reserves more address space than any limit this test sets");
 #else
     const QByteArray head = "[Settings]\nLeft=1\nTop=2\nLimit=30\nShowHint=0\n";
     const qint64 size = 200 * 1024 * 1024;
