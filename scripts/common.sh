@@ -29,10 +29,20 @@ install_optional_packages() {
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
     fonts-liberation)
 
-# configure_and_build BUILD_DIR [extra cmake arguments...]
-configure_and_build() {
+# configure BUILD_DIR [extra cmake arguments...]: a Release build unless the arguments say otherwise.
+configure() {
     local build_dir=$1
     shift
     cmake -S "$QUOBBLE_SOURCE_DIR" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# build BUILD_DIR [TARGET]: everything, or one target and what it needs.
+build() {
+    cmake --build "$1" --parallel "$(nproc)" ${2:+--target "$2"}
+}
+
+# configure_and_build BUILD_DIR [extra cmake arguments...]
+configure_and_build() {
+    configure "$@"
+    build "$1"
 }

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the settings-text fuzzer with clang in its own build folder and runs it for a bounded time.
+# Runs the settings-text fuzzer for a bounded time, building it with clang first where BUILD_DIR does not hold it yet
+# (the test command's sanitizer build, made with clang, already does).
 # usage: run_fuzz.sh BUILD_DIR SECONDS
 set -eu
 build=${1:?usage: run_fuzz.sh BUILD_DIR SECONDS}
@@ -7,13 +8,14 @@ seconds=${2:?usage: run_fuzz.sh BUILD_DIR SECONDS}
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 
-if ! command -v clang++ >/dev/null 2>&1; then
-    echo "run_fuzz.sh: clang++ not found, no fuzz run" >&2
-    exit 0
+if [ ! -x "$build/tests/fuzz/fuzz_initext" ]; then
+    if ! command -v clang++ >/dev/null 2>&1; then
+        echo "run_fuzz.sh: clang++ not found, no fuzz run" >&2
+        exit 0
+    fi
+    cmake -S "$source" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOBBLE_FUZZ=ON
+    cmake --build "$build" --target fuzz_initext -j2
 fi
-
-cmake -S "$source" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOBBLE_FUZZ=ON
-cmake --build "$build" --target fuzz_initext -j2
 
 # Every input allocates a few dozen small blocks: without their allocation stacks and with a smaller quarantine (freed
 # memory still waits 16 MB of later frees before reuse) the address sanitizer runs twice the inputs a second. Replay a
