@@ -31,15 +31,17 @@ class tst_Dialogs : public QObject
 private slots:
     void init();
     void cleanup();
-    void aboutTexts_data();
-    void aboutTexts();
+    void aboutDesign();
+    void aboutComponents_data();
+    void aboutComponents();
     void aboutLinks_data();
     void aboutLinks();
     void aboutWebLinkOpensAndTurnsPurple();
     void aboutLinkMenuOffersCopy();
     void aboutClosesWithOkAndEnter();
-    void helpTexts_data();
-    void helpTexts();
+    void helpDesign();
+    void helpComponents_data();
+    void helpComponents();
     void helpLinkAndReuse();
 
 private:
@@ -59,33 +61,61 @@ void tst_Dialogs::cleanup()
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }
 
-void tst_Dialogs::aboutTexts_data()
+void tst_Dialogs::aboutDesign()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("product") << "ProductName"
-                             << "QOB - Quobble";
-    QTest::newRow("version") << "Version" << QStringLiteral("Version  ") + VersionText();
-    QTest::newRow("sillyware") << "Label1"
-                               << "This is SILLYWARE";
-    QTest::newRow("purpose") << "Label2"
-                             << "This software has been created to  track how long you spend waiting for you computer "
-                                "to finish what it is doing";
-    QTest::newRow("ok") << "OKButton"
-                        << "OK";
-}
-
-void tst_Dialogs::aboutTexts()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, text);
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.size(), QSize(232, 269));
-    QCOMPARE(shownText(box.findChild<QWidget*>(name)), text);
+    QCOMPARE(box.minimumSize(), box.maximumSize());
     QCOMPARE(VersionText(), QStringLiteral("1.1"));
     QVERIFY(!box.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
     QVERIFY(!box.findChild<QLabel*>(QStringLiteral("Copyright"))->text().isEmpty());
+}
+
+// Each component's text and place as designed, in its parent's coordinates. Labels that size themselves to their
+// text may grow but keep their corner, as do the links, which size themselves to their alias.
+void tst_Dialogs::aboutComponents_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::newRow("panel") << "Panel1" << QString() << QRect(8, 4, 216, 225) << true;
+    QTest::newRow("icon") << "ProgramIcon" << QString() << QRect(8, 18, 33, 33) << true;
+    QTest::newRow("product") << "ProductName"
+                             << "QOB - Quobble" << QRect(64, 16, 106, 13) << false;
+    QTest::newRow("version") << "Version" << QStringLiteral("Version  ") + VersionText() << QRect(64, 40, 38, 13)
+                             << false;
+    QTest::newRow("copyright") << "Copyright" << QString() << QRect(8, 128, 196, 13) << false;
+    QTest::newRow("author link") << "HyperLink1" << QString() << QRect(4, 168, 170, 17) << false;
+    QTest::newRow("sillyware") << "Label1"
+                               << "This is SILLYWARE" << QRect(8, 148, 95, 13) << false;
+    QTest::newRow("purpose") << "Label2"
+                             << "This software has been created to  track how long you spend waiting for you computer "
+                                "to finish what it is doing"
+                             << QRect(8, 72, 176, 39) << false;
+    QTest::newRow("downloads link") << "HyperLink2" << QString() << QRect(4, 184, 120, 17) << false;
+    QTest::newRow("home link") << "HyperLink3" << QString() << QRect(4, 200, 64, 17) << false;
+    QTest::newRow("ok") << "OKButton"
+                        << "OK" << QRect(79, 236, 75, 25) << true;
+}
+
+void tst_Dialogs::aboutComponents()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(bool, fixedSize);
+    TAboutBox box;
+    const QWidget* component = box.findChild<QWidget*>(name);
+    QVERIFY(component);
+    if (!text.isNull())
+        QCOMPARE(shownText(component), text);
+    QCOMPARE(component->pos(), place.topLeft());
+    if (fixedSize)
+        QCOMPARE(component->size(), place.size());
+    const bool inPanel = name != QStringLiteral("Panel1") && name != QStringLiteral("OKButton");
+    QCOMPARE(component->parentWidget()->objectName(), inPanel ? QStringLiteral("Panel1") : box.objectName());
 }
 
 void tst_Dialogs::aboutLinks_data()
@@ -193,39 +223,62 @@ void tst_Dialogs::aboutClosesWithOkAndEnter()
     }
 }
 
-void tst_Dialogs::helpTexts_data()
+void tst_Dialogs::helpDesign()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("title line") << "Label1"
-                                << "You really need help? Ok, let's go!";
-    QTest::newRow("hold") << "Label2"
-                          << "Click on the button and hold down the mouse when you start wasting your time.You will "
-                             "have the number of wasted seconds and the percentage of wasted time.";
-    QTest::newRow("ctrl") << "Label3"
-                          << "Click on the button and press the Ctrl key to reset wasted time counter.";
-    QTest::newRow("shift") << "Label4"
-                           << "Click on the button and press the Shift key to reset all counters";
-    QTest::newRow("ok") << "ButtonOK"
-                        << "Oh! What a nice software!";
-}
-
-void tst_Dialogs::helpTexts()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, text);
     TFormHelpMe help;
     // Hidden, the dialog is only its frame; its components come with the first showing.
     QCOMPARE(help.size(), QSize(258, 249));
-    QVERIFY(!help.findChild<QWidget*>(name));
+    QVERIFY(!help.findChild<QLabel*>());
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     QCOMPARE(help.windowTitle(), QStringLiteral("Help!"));
     QCOMPARE(help.size(), QSize(258, 249));
     QCOMPARE(help.pos(), QPoint(367, 208));
-    QCOMPARE(shownText(help.findChild<QWidget*>(name)), text);
-    for (const char* bevel : {"Bevel1", "Bevel2", "Bevel3", "Bevel4"})
-        QVERIFY(help.findChild<QFrame*>(QLatin1String(bevel)));
+}
+
+void tst_Dialogs::helpComponents_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::newRow("title line") << "Label1"
+                                << "You really need help? Ok, let's go!" << QRect(8, 8, 161, 13) << false;
+    QTest::newRow("bevel under the title") << "Bevel1" << QString() << QRect(8, 28, 247, 2) << false;
+    QTest::newRow("hold") << "Label2"
+                          << "Click on the button and hold down the mouse when you start wasting your time.You will "
+                             "have the number of wasted seconds and the percentage of wasted time."
+                          << QRect(8, 36, 243, 57) << true;
+    QTest::newRow("ctrl") << "Label3"
+                          << "Click on the button and press the Ctrl key to reset wasted time counter."
+                          << QRect(8, 104, 243, 29) << true;
+    QTest::newRow("shift") << "Label4"
+                           << "Click on the button and press the Shift key to reset all counters"
+                           << QRect(8, 144, 243, 29) << true;
+    QTest::newRow("bevel 2") << "Bevel2" << QString() << QRect(7, 96, 247, 2) << false;
+    QTest::newRow("bevel 3") << "Bevel3" << QString() << QRect(7, 136, 247, 2) << false;
+    QTest::newRow("bevel 4") << "Bevel4" << QString() << QRect(7, 176, 247, 2) << false;
+    QTest::newRow("link") << "HyperLink1" << QString() << QRect(44, 188, 170, 17) << false;
+    QTest::newRow("ok") << "ButtonOK"
+                        << "Oh! What a nice software!" << QRect(50, 216, 159, 25) << true;
+}
+
+void tst_Dialogs::helpComponents()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(bool, fixedSize);
+    TFormHelpMe help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    const QWidget* component = help.findChild<QWidget*>(name);
+    QVERIFY(component);
+    if (!text.isNull())
+        QCOMPARE(shownText(component), text);
+    QCOMPARE(component->pos(), place.topLeft());
+    if (fixedSize)
+        QCOMPARE(component->size(), place.size());
 }
 
 void tst_Dialogs::helpLinkAndReuse()
