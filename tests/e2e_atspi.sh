@@ -18,35 +18,9 @@ if [[ ${1:-} != --inside ]]; then
 fi
 quobble=$2
 
-work=$(mktemp -d)
-xvfb_pid="" quobble_pid=""
-cleanup() {
-    kill $quobble_pid $xvfb_pid 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/tree ]] && { echo "--- the tree read:" >&2; cat "$work/tree" >&2; }
-    exit 1
-}
-poll() {
-    local tenths=$(($1 * 10))
-    shift
-    while ((tenths-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-poll 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$here/e2e_common.sh"
+show_on_failure+=("$work/tree")
+start_xvfb
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
 unset XDG_DATA_HOME
 mkdir -m 700 "$XDG_RUNTIME_DIR"

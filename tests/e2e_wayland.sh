@@ -13,28 +13,8 @@ plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt
 compgen -G "$plugins/platforms/libqwayland*.so" >/dev/null ||
     { echo "SKIP: Qt's Wayland platform plugin is missing (apt-get install qt6-wayland)"; exit 77; }
 
-work=$(mktemp -d)
-weston_pid="" quobble_pid=""
-cleanup() {
-    kill $quobble_pid $weston_pid 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/quobble.log ]] && { echo "--- quobble said:" >&2; cat "$work/quobble.log" >&2; }
-    exit 1
-}
-poll() {
-    local tenths=$(($1 * 10))
-    shift
-    while ((tenths-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+weston_pid=""
 
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config HOME=$work/home
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -46,6 +26,7 @@ ini=$XDG_CONFIG_HOME/Quobble/QOB.INI
 start_weston() {
     weston --backend=headless-backend.so --socket=quobble-test --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
     weston_pid=$!
+    pids+=("$weston_pid")
     poll 10 test -S "$XDG_RUNTIME_DIR/quobble-test" || fail "weston did not start: $(cat "$work/weston.log")"
     export WAYLAND_DISPLAY=quobble-test
     if [[ ${1:-} == --xwayland ]]; then

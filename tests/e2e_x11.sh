@@ -15,46 +15,16 @@ for tool in Xvfb xdotool xwd xprop xwininfo od xclock ${wm/none/}; do
     fi
 done
 
-work=$(mktemp -d)
-xvfb_pid="" wm_pid="" quobble_pid="" other_pid=""
-cleanup() {
-    kill $quobble_pid $other_pid $wm_pid $xvfb_pid 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($wm): $*" >&2
-    [[ -s $work/quobble.log ]] && { echo "--- quobble said:" >&2; cat "$work/quobble.log" >&2; }
-    exit 1
-}
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS.
-poll() {
-    local tenths=$(($1 * 10))
-    shift
-    while ((tenths-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The server picks a free display itself and writes its number once it accepts connections.
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY HOME=$work/home
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+fail_context=$wm
+start_xvfb
+export HOME=$work/home
 mkdir -p "$HOME"
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 if [[ $wm != none ]]; then
     "$wm" >"$work/wm.log" 2>&1 &
-    wm_pid=$!
+    pids+=($!)
     poll 10 wm_ready || fail "$wm did not start: $(cat "$work/wm.log")"
 fi
 
@@ -210,6 +180,7 @@ if [[ $wm != none ]]; then
     launch
     xclock -geometry 300x300+400+300 -update 1 >/dev/null 2>&1 &
     other_pid=$!
+    pids+=("$other_pid")
     poll 10 eval 'clock=$(xdotool search --onlyvisible --pid "$other_pid" 2>/dev/null | head -n1); [[ -n $clock ]]' ||
         fail "xclock did not show"
     xdotool windowactivate --sync "$clock" 2>/dev/null || true
@@ -224,7 +195,6 @@ if [[ $wm != none ]]; then
     poll 3 above || fail "not stacked above the clock: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     kill "$other_pid"
     wait "$other_pid" 2>/dev/null || true
-    other_pid=""
     finish term
     echo "stacked above an ordinary window activated after it"
 fi

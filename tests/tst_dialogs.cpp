@@ -24,6 +24,18 @@ static QString shownText(const QWidget* widget)
     return QString();
 }
 
+// A component's text (when one is given) and place as designed, in its parent's coordinates; one that sizes itself to
+// its text may grow but keeps its corner.
+static void checkComponent(const QWidget* component, const QString& text, const QRect& place, bool fixedSize)
+{
+    QVERIFY(component);
+    if (!text.isNull())
+        QCOMPARE(shownText(component), text);
+    QCOMPARE(component->pos(), place.topLeft());
+    if (fixedSize)
+        QCOMPARE(component->size(), place.size());
+}
+
 class tst_Dialogs : public QObject
 {
     Q_OBJECT
@@ -108,12 +120,9 @@ void tst_Dialogs::aboutComponents()
     QFETCH(bool, fixedSize);
     TAboutBox box;
     const QWidget* component = box.findChild<QWidget*>(name);
-    QVERIFY(component);
-    if (!text.isNull())
-        QCOMPARE(shownText(component), text);
-    QCOMPARE(component->pos(), place.topLeft());
-    if (fixedSize)
-        QCOMPARE(component->size(), place.size());
+    checkComponent(component, text, place, fixedSize);
+    if (QTest::currentTestFailed())
+        return;
     const bool inPanel = name != QStringLiteral("Panel1") && name != QStringLiteral("OKButton");
     QCOMPARE(component->parentWidget()->objectName(), inPanel ? QStringLiteral("Panel1") : box.objectName());
 }
@@ -272,13 +281,7 @@ void tst_Dialogs::helpComponents()
     TFormHelpMe help;
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
-    const QWidget* component = help.findChild<QWidget*>(name);
-    QVERIFY(component);
-    if (!text.isNull())
-        QCOMPARE(shownText(component), text);
-    QCOMPARE(component->pos(), place.topLeft());
-    if (fixedSize)
-        QCOMPARE(component->size(), place.size());
+    checkComponent(help.findChild<QWidget*>(name), text, place, fixedSize);
 }
 
 void tst_Dialogs::helpLinkAndReuse()
