@@ -52,6 +52,14 @@ TDayFigures SumOfDays(const THistoryDays& days, const QDate& first, const QDate&
 
 void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool wasted)
 {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    if (FDay.isValid() && nowMs - seconds * 1000 >= FDayStartMs && nowMs <= FDayEndMs) {
+        TDayFigures& figures = FDays[FDay];
+        figures.Total += seconds;
+        if (wasted)
+            figures.Wasted += seconds;
+        return;
+    }
     // The seconds end at now, now - 1 s, now - 2 s ...; each belongs to the date it ends on, a second ending on the
     // stroke of midnight to the day before. Going back from now, each date takes the seconds that ended on it.
     QDateTime lastEnd = now;
@@ -66,6 +74,10 @@ void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool waste
         left -= count;
         lastEnd = lastEnd.addMSecs(-count * 1000);
     }
+    // The seconds ending in (start of today, start of tomorrow] fall on today.
+    FDay = now.addMSecs(-1).date();
+    FDayStartMs = FDay.startOfDay().toMSecsSinceEpoch();
+    FDayEndMs = FDay.addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
 void THistoryRecord::AddClick(const QDateTime& now)

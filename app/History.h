@@ -39,6 +39,11 @@ public:
 
 private:
     THistoryDays FDays;
+    // The local day the last seconds fell on, as instants: seconds wholly inside it need no calendar arithmetic,
+    // which is most of what a tick would cost.
+    QDate FDay;
+    qint64 FDayStartMs = 0;
+    qint64 FDayEndMs = 0;
 };
 
 // The history file's text: a CSV a spreadsheet opens as it is. The first line names the columns, then one line per

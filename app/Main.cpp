@@ -207,8 +207,11 @@ void TFormMain::TimerTimer()
 
     ui->LabelWastedTime->setText(FormatDuration(FWastedSeconds));
     ui->LabelTotalTime->setText(FormatDuration(FTotalSeconds));
-    ui->LabelPercent->setText(TwoDigits(percent) + QStringLiteral("%"));
-    ui->LabelPercent->adjustSize();
+    const QString percentText = TwoDigits(percent) + QStringLiteral("%");
+    if (percentText != ui->LabelPercent->text()) {
+        ui->LabelPercent->setText(percentText);
+        ui->LabelPercent->adjustSize();
+    }
     // The bar is repainted at once when its value or colour changed; a second that changes neither sends nothing
     // to the display, so the idle program costs no more than a window whose text changes once a second.
     const bool barChanged = ui->ProgressBar->value() != percent;
