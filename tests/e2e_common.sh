@@ -10,7 +10,7 @@ pids=()
 quobble_pid=""
 show_on_failure=("$work/quobble.log")
 cleanup() {
-    kill $quobble_pid "${pids[@]}" 2>/dev/null
+    kill $quobble_pid "${pids[@]}" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
