@@ -16,16 +16,19 @@ QString TwoDigits(int n)
 
 QString FormatDuration(qint32 seconds)
 {
-    const int hours = (seconds / 3600) % 24;
-    const int minutes = (seconds / 60) % 60;
-    return TwoDigits(hours) + QStringLiteral("h ") + TwoDigits(minutes) + QStringLiteral("m ") + TwoDigits(seconds % 60)
-        + QStringLiteral("s");
+    constexpr qint32 Day = 24 * 3600;
+    return FormatHours(seconds % Day);
 }
 
 QString FormatHours(qint64 seconds)
 {
     return TwoDigits(int(seconds / 3600)) + QStringLiteral("h ") + TwoDigits(int(seconds / 60 % 60))
         + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
+}
+
+QString PercentText(int percent)
+{
+    return TwoDigits(percent) + QStringLiteral("%");
 }
 
 int WastedPercent64(qint64 wastedSeconds, qint64 totalSeconds)

@@ -13,6 +13,9 @@ QString FormatDuration(qint32 seconds);
 // The same form without dropping days: 100 hours read "100h 00m 00s". For totals over many days.
 QString FormatHours(qint64 seconds);
 
+// A share as the window shows it: "07%", "42%", "100%".
+QString PercentText(int percent);
+
 // Whole percent of wasted in total, exactly as the 80-bit extended computation trunc(round(round(w / t) * 100))
 // gives it, on any compiler; total must be at least 1.
 int WastedPercent(qint32 wastedSeconds, qint32 totalSeconds);

@@ -207,7 +207,7 @@ void TFormMain::TimerTimer()
 
     ui->LabelWastedTime->setText(FormatDuration(FWastedSeconds));
     ui->LabelTotalTime->setText(FormatDuration(FTotalSeconds));
-    const QString percentText = TwoDigits(percent) + QStringLiteral("%");
+    const QString percentText = PercentText(percent);
     if (percentText != ui->LabelPercent->text()) {
         ui->LabelPercent->setText(percentText);
         ui->LabelPercent->adjustSize();

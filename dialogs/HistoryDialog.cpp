@@ -94,7 +94,7 @@ void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& t
         const TDayFigures sum = period.Days == 0 ? SumOfDays(days, QDate(1, 1, 1), QDate(9999, 12, 31))
                                                  : SumOfDays(days, today.addDays(1 - period.Days), today);
         const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
-                                 TwoDigits(WastedPercent64(sum.Wasted, sum.Total)) + QStringLiteral("%")};
+                                 PercentText(WastedPercent64(sum.Wasted, sum.Total))};
         for (qsizetype column = 0; column < texts.size(); ++column) {
             if (FTotals[i][column]->text() != texts[column])
                 FTotals[i][column]->setText(texts[column]);

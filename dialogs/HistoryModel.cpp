@@ -65,7 +65,7 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
         case hcTotal:
             return FormatHours(figures.Total);
         case hcShare:
-            return TwoDigits(share) + QStringLiteral("%");
+            return PercentText(share);
         default:
             return QString::number(figures.Clicks);
     }

@@ -15,6 +15,8 @@ private slots:
     void formatDuration_data();
     void formatDuration();
     void formatDurationMatchesDateTimeDecomposition();
+    void formatHours_data();
+    void formatHours();
     void wastedPercent_data();
     void wastedPercent();
     void wastedPercentMatchesExtendedPrecision();
@@ -90,6 +92,25 @@ void tst_Counting::formatDurationMatchesDateTimeDecomposition()
 #else
     QSKIP("needs the x87 extended type to build the reference");
 #endif
+}
+
+// Totals over many days keep every hour, where the window's clock face drops whole days.
+void tst_Counting::formatHours_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00h 00m 00s";
+    QTest::newRow("last of the day") << qint64(86399) << "23h 59m 59s";
+    QTest::newRow("a whole day is kept") << qint64(86400) << "24h 00m 00s";
+    QTest::newRow("a hundred hours") << qint64(360000) << "100h 00m 00s";
+    QTest::newRow("beyond 32 bits") << qint64(10000000000) << "2777777h 46m 40s";
+}
+
+void tst_Counting::formatHours()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(FormatHours(seconds), text);
 }
 
 void tst_Counting::wastedPercent_data()
