@@ -1,6 +1,7 @@
 #include "dialogs/HistoryChart.h"
 
 #include "app/Counting.h"
+#include "app/Main.h"
 #include "platform/Contrast.h"
 
 #include <QHelpEvent>
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr int Gap = 6; // around the plot, and between the axes and their labels
-const QColor AlarmGround(255, 255, 128); // the main window's alarm colour
 
 QColor blend(const QColor& a, const QColor& b, double share)
 {
@@ -113,9 +113,9 @@ bool THistoryChart::event(QEvent* event)
         }
         const TDayFigures figures = FDays.value(date);
         QToolTip::showText(help->globalPos(),
-                           QStringLiteral("%1: wasted %2 of %3, %4%")
+                           QStringLiteral("%1: wasted %2 of %3, %4")
                                .arg(date.toString(Qt::ISODate), FormatHours(figures.Wasted), FormatHours(figures.Total),
-                                    TwoDigits(WastedPercent64(figures.Wasted, figures.Total))),
+                                    PercentText(WastedPercent64(figures.Wasted, figures.Total))),
                            this, BarArea(date));
         return true;
     }
@@ -152,7 +152,8 @@ void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
 
 void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
 {
-    const qint64 top = qint64(scale().Steps) * scale().HoursPerStep * 3600;
+    const TScale lines = scale();
+    const qint64 top = qint64(lines.Steps) * lines.HoursPerStep * 3600;
     const QColor total = totalColour();
     const QColor wasted = wastedColour();
     for (int i = 0; i < Days; ++i) {
@@ -160,7 +161,7 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
         const TDayFigures figures = FDays.value(date);
         const QRect slot = BarArea(date);
         if (figures.Total > 0 && WastedPercent64(figures.Wasted, figures.Total) >= FLimit)
-            painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmGround);
+            painter.fillRect(slot.adjusted(0, 0, 0, -1), TFormMain::LightYellow());
         const auto height = [&](qint64 seconds) {
             return int((plot.height() - 1) * seconds / top);
         };
@@ -191,7 +192,7 @@ void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
     const int y = Gap / 2;
     const std::pair<QColor, QString> entries[] = {{totalColour(), QStringLiteral("total")},
                                                   {wastedColour(), QStringLiteral("wasted")},
-                                                  {AlarmGround, QStringLiteral("limit reached")}};
+                                                  {TFormMain::LightYellow(), QStringLiteral("limit reached")}};
     for (const auto& [colour, name] : entries) {
         painter.fillRect(QRect(x, y + (metrics.height() - box) / 2, box, box), colour);
         x += box + Gap / 2;
