@@ -48,18 +48,20 @@ void THistoryStore::readOnce()
         FLastRead = THistoryText::Parse(*bytes);
 }
 
-THistoryDays THistoryStore::Days()
+THistoryText THistoryStore::shown()
 {
     readOnce();
-    THistoryText shown = FLastRead;
-    shown.Add(FPending.Days());
-    return shown.Days();
+    THistoryText text = FLastRead;
+    text.Add(FPending.Days());
+    return text;
+}
+
+THistoryDays THistoryStore::Days()
+{
+    return shown().Days();
 }
 
 QByteArray THistoryStore::Csv()
 {
-    readOnce();
-    THistoryText shown = FLastRead;
-    shown.Add(FPending.Days());
-    return shown.Bytes();
+    return shown().Bytes();
 }

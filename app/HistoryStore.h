@@ -36,6 +36,8 @@ public:
 
 private:
     void readOnce();
+    // What the file held when last read, with this run's unsaved figures added.
+    THistoryText shown();
 
     QString FFileName;
     TWallClock FNow;

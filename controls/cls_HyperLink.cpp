@@ -31,13 +31,11 @@ void showMessage(QWidget* owner, const QString& text)
     message.exec();
 }
 
-bool HandCursorLoaded = false;
 std::optional<QCursor> handCursor;
 
 void releaseHandCursor()
 {
     handCursor.reset();
-    HandCursorLoaded = false;
 }
 
 } // namespace
@@ -58,14 +56,13 @@ namespace {
 
 const QCursor& HandPointCursor()
 {
-    if (!HandCursorLoaded) {
+    if (!handCursor) {
         // XBM keeps the leftmost pixel in the lowest bit. Bitmap bits are black, mask bits opaque; the hot spot is
         // the tip of the index finger.
         const QSize size(HANDPOINT_width, HANDPOINT_height);
         const QBitmap bitmap = QBitmap::fromData(size, HANDPOINT_bits, QImage::Format_MonoLSB);
         const QBitmap mask = QBitmap::fromData(size, HANDPOINT_mask_bits, QImage::Format_MonoLSB);
         handCursor.emplace(bitmap, mask, HANDPOINT_x_hot, HANDPOINT_y_hot);
-        HandCursorLoaded = true;
         // Pixmaps must go while the application object still exists.
         qAddPostRoutine(releaseHandCursor);
     }
