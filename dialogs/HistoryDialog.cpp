@@ -3,6 +3,7 @@
 #include "app/Counting.h"
 #include "dialogs/HistoryModel.h"
 #include "platform/ShellOpen.h"
+#include "platform/WindowFrame.h"
 #include "ui_History.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QUrl>
@@ -119,6 +121,26 @@ void THistoryDialog::showEvent(QShowEvent* event)
     const int needed = std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right();
     if (width() < needed)
         resize(needed, height());
+    if (!FPlaced) {
+        FPlaced = true;
+        placeBesideParent();
+    }
+}
+
+void THistoryDialog::placeBesideParent()
+{
+    // Qt would centre the dialog over the main window, which is far smaller: it would hide the very button and
+    // figures the person wants to see while the history is open. This runs before the dialog is mapped, so it
+    // appears in its place at once; later showings keep wherever it was moved.
+    const QWidget* owner = parentWidget();
+    const std::optional<QPoint> ownerCorner = owner ? FrameTopLeft(*owner) : std::nullopt;
+    if (!ownerCorner || !owner->isVisible())
+        return;
+    // Not framed yet, the dialog's frame is taken to be as thick as the main window's.
+    const QSize ownerFrame = owner->frameGeometry().size();
+    const QSize frame = size() + (ownerFrame - owner->size());
+    constexpr int OwnerGap = 8;
+    move(PlaceBeside(QRect(*ownerCorner, ownerFrame), frame, owner->screen()->availableGeometry(), OwnerGap));
 }
 
 bool THistoryDialog::ExportTo(const QString& path)

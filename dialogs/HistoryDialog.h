@@ -40,6 +40,7 @@ private:
     void Export();
     void OpenFolder();
     void buildTotals();
+    void placeBesideParent();
 
     std::unique_ptr<Ui::THistoryDialog> ui;
     THistoryModel* FModel;
@@ -47,4 +48,5 @@ private:
     QList<QList<QLabel*>> FTotals; // a row per period: wasted, total, share
     std::function<QByteArray()> FCsv;
     QString FFolder;
+    bool FPlaced = false; // shown once: the place is the person's from then on
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 class QWidget;
@@ -11,3 +12,8 @@ class QWidget;
 // XWayland, so the X server is asked instead. Before the window exists it is Qt's position. Empty where the
 // windowing system tells no program where its windows are (pure Wayland).
 std::optional<QPoint> FrameTopLeft(const QWidget& window);
+
+// Where a window whose frame is frameSize goes so that it stands beside another window's frame (anchor) rather than
+// over it: to its right, left, below or above, gap pixels apart, kept inside the available area of the screen. The
+// first of those that covers none of the anchor wins; on a screen too small for that, the one that covers least.
+QPoint PlaceBeside(const QRect& anchor, const QSize& frameSize, const QRect& available, int gap);

@@ -192,16 +192,26 @@ void tst_HistoryStore::historyDialogIsOneInstance()
 {
     TMainWindowFixture f(true);
     f.Tick(5);
+    // Where the screen has room beside the window (Qt would centre the dialog over it and hide it).
+    f.Form->move(600, 100);
     f.Action("History1")->trigger();
     auto* dialog = f.Form->findChild<THistoryDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
+    QVERIFY2(!dialog->frameGeometry().intersects(f.Form->frameGeometry()),
+             qPrintable(QStringLiteral("the dialog at %1,%2 %3x%4 covers the window")
+                            .arg(dialog->x())
+                            .arg(dialog->y())
+                            .arg(dialog->width())
+                            .arg(dialog->height())));
     auto* today = dialog->findChild<QLabel*>(QStringLiteral("Today Total"));
     QCOMPARE(today->text(), QStringLiteral("00h 00m 05s"));
     f.Tick();
     QCOMPARE(today->text(), QStringLiteral("00h 00m 06s"));
 
+    // Moved by the person and closed, it comes back where they left it.
+    dialog->move(10, 20);
     dialog->close();
     f.Tick();
     QCOMPARE(today->text(), QStringLiteral("00h 00m 06s")); // no work while closed
@@ -209,6 +219,7 @@ void tst_HistoryStore::historyDialogIsOneInstance()
     f.Action("History1")->trigger();
     QCOMPARE(f.Form->findChildren<THistoryDialog*>().size(), 1);
     QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->pos(), QPoint(10, 20));
     QCOMPARE(today->text(), QStringLiteral("00h 00m 07s"));
 }
 
