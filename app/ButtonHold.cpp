@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ButtonHold.h"
 
 #include <QApplication>
@@ -127,17 +128,16 @@ void TButtonHold::mouseEvent(const QMouseEvent& event)
     const std::optional<TMouseButton> button = MouseButtonOf(event.button());
     if (!button)
         return;
-    const QPoint at = event.position().toPoint();
     if (event.type() == QEvent::MouseButtonRelease) {
         // Any release ends the hold, even with another button still down.
         FMouseHeld = false;
         watchForLoss(!Idle());
-        emit Released(*button, ShiftStateOf(event), at);
+        emit Released();
         return;
     }
     FMouseHeld = true;
     watchForLoss(true);
-    emit Pressed(*button, ShiftStateOf(event), at);
+    emit Pressed(*button, ShiftStateOf(event));
 }
 
 bool TButtonHold::keyPress(const QKeyEvent& event)
@@ -163,7 +163,7 @@ bool TButtonHold::keyPress(const QKeyEvent& event)
     FKeyHeld = event.key();
     FButton->setDown(true);
     watchForLoss(true);
-    emit Pressed(TMouseButton::mbLeft, keyShiftState(event), FButton->rect().center());
+    emit Pressed(TMouseButton::mbLeft, keyShiftState(event));
     return true;
 }
 
@@ -199,7 +199,7 @@ void TButtonHold::finishKeyRelease()
     FKeyHeld = 0;
     FButton->setDown(false);
     watchForLoss(!Idle());
-    emit Released(TMouseButton::mbLeft, 0, FButton->rect().center());
+    emit Released();
     emit KeyClicked();
 }
 
@@ -211,7 +211,7 @@ void TButtonHold::lose()
     watchForLoss(false);
     // No click may follow: the button forgets it was down, so a late release over it clicks nothing.
     FButton->setDown(false);
-    emit Released(TMouseButton::mbLeft, 0, FButton->rect().center());
+    emit Released();
 }
 
 void TButtonHold::watchForLoss(bool on)

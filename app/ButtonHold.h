@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/ShiftState.h"
 
 #include <QObject>
-#include <QPoint>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -30,8 +30,9 @@ public:
     static constexpr int RepeatWindowMs = 60;
 
 signals:
-    void Pressed(TMouseButton button, TShiftState shift, QPoint at);
-    void Released(TMouseButton button, TShiftState shift, QPoint at);
+    void Pressed(TMouseButton button, TShiftState shift);
+    // Any release ends the hold, whichever button or modifiers.
+    void Released();
     // A click made with the keyboard; the button's own clicked() stays the mouse's.
     void KeyClicked();
 

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ErrorDisplay.h"
 
-#include "app/Main.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
+
+QPointer<QWidget> ErrorOwner;
 
 // The box belongs to the window in front, or else to the main window: a box without an owner would be stacked
 // below the always-on-top main window, which would cover it while it takes all input.
@@ -14,14 +17,15 @@ QWidget* ownerOfMessage()
 {
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    const auto main = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && qobject_cast<const TFormMain*>(window) != nullptr;
-    });
-    return main == windows.end() ? nullptr : *main;
+    return ErrorOwner && ErrorOwner->isVisible() ? ErrorOwner.data() : nullptr;
 }
 
 } // namespace
+
+void SetErrorOwner(QWidget* window)
+{
+    ErrorOwner = window;
+}
 
 void ShowErrorMessage(const QString& message)
 {

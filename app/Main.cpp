@@ -1,15 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Main.h"
 
 #include "app/ButtonHold.h"
 #include "app/ErrorDisplay.h"
-#include "app/Settings.h"
+#include "controls/FormDesign.h"
+#include "core/Alarm.h"
+#include "core/Contrast.h"
+#include "core/Errors.h"
+#include "core/Settings.h"
 #include "dialogs/HistoryDialog.h"
-#include "platform/Contrast.h"
-#include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
-#include "platform/WindowFrame.h"
-#include "ui_FormMain.h"
+#include "ui_Main.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,15 +87,10 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
     connect(ui->History1, &QAction::triggered, this, &TFormMain::History1Click);
     connect(ui->ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
-    connect(ui->LimitGroup, &QActionGroup::triggered, this,
-            [this](QAction* item) { Guarded([&] { PercentageClick(item); }); });
+    connect(ui->LimitGroup, &QActionGroup::triggered, this, &TFormMain::PercentageClick);
     FHold = new TButtonHold(ui->ButtonWait);
-    connect(FHold, &TButtonHold::Pressed, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
-        ButtonWaitMouseDown(button, shift, at.x(), at.y());
-    });
-    connect(FHold, &TButtonHold::Released, this, [this](TMouseButton button, TShiftState shift, QPoint at) {
-        ButtonWaitMouseUp(button, shift, at.x(), at.y());
-    });
+    connect(FHold, &TButtonHold::Pressed, this, &TFormMain::ButtonWaitMouseDown);
+    connect(FHold, &TButtonHold::Released, this, &TFormMain::ButtonWaitMouseUp);
     connect(FHold, &TButtonHold::KeyClicked, this, &TFormMain::ButtonWaitClick);
     // The menu from the keyboard, over the button that has the focus.
     ui->ButtonWait->installEventFilter(this);
@@ -101,6 +98,7 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
     ui->PopupMenu1->installEventFilter(this);
     ui->Limit1Menu->installEventFilter(this);
 
+    SetErrorOwner(this);
     FormCreate();
     Timer->start();
 }
@@ -160,7 +158,7 @@ void TFormMain::changeEvent(QEvent* event)
 
 void TFormMain::FormCreate()
 {
-    FLimit = 50;
+    FLimit = DefaultLimit;
     FClickCount = 0;
     FTotalSeconds = 0;
     FWastedSeconds = 0;
@@ -216,7 +214,7 @@ void TFormMain::TimerTimer()
     // to the display, so the idle program costs no more than a window whose text changes once a second.
     const bool barChanged = ui->ProgressBar->value() != percent;
     ui->ProgressBar->setValue(percent);
-    if (setBarColor(percent < FLimit ? palette().color(QPalette::Button) : LightYellow()) || barChanged)
+    if (setBarColor(LimitReached(percent, FLimit) ? AlarmColour() : palette().color(QPalette::Button)) || barChanged)
         ui->ProgressBar->repaint();
 
     // A crash or a power cut loses at most the last minute of the history.
@@ -239,7 +237,7 @@ void TFormMain::saveHistory()
         ShowErrorMessage(message);
 }
 
-void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift, int /*x*/, int /*y*/)
+void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift)
 {
     setButtonShowHint(false);
     if (button != TMouseButton::mbLeft)
@@ -259,7 +257,7 @@ void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift, int 
     }
 }
 
-void TFormMain::ButtonWaitMouseUp(TMouseButton /*button*/, TShiftState /*shift*/, int /*x*/, int /*y*/)
+void TFormMain::ButtonWaitMouseUp()
 {
     setButtonShowHint(FHintSetting);
     FWaiting = false;
@@ -327,6 +325,6 @@ bool TFormMain::setBarColor(const QColor& color)
     palette.setColor(QPalette::Window, color);
     ui->ProgressBar->setPalette(palette);
     // A screen reader cannot see the colour; the alarm is said in words, and only when it changes.
-    ui->ProgressBar->setAccessibleDescription(color == LightYellow() ? FBarAlarmDescription : FBarDescription);
+    ui->ProgressBar->setAccessibleDescription(color == AlarmColour() ? FBarAlarmDescription : FBarDescription);
     return true;
 }

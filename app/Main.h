@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Counting.h"
-#include "app/HistoryStore.h"
+#include "core/Counting.h"
+#include "core/HistoryStore.h"
+#include "core/Settings.h"
 #include "platform/ShiftState.h"
 
 #include <QWidget>
@@ -42,8 +44,6 @@ public:
     // The colour the bar's background has now: button face below the limit, light yellow at or above it.
     QColor BarColor() const;
 
-    static QColor LightYellow() { return QColor(255, 255, 128); }
-
     // The help dialog lives for the whole run and is created after this window; every "Help..." shows it.
     void SetHelpDialog(QDialog* helpDialog) { FHelpDialog = helpDialog; }
 
@@ -80,8 +80,8 @@ private slots:
 private:
     void FormCreate();
     void FormClose();
-    void ButtonWaitMouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    void ButtonWaitMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void ButtonWaitMouseDown(TMouseButton button, TShiftState shift);
+    void ButtonWaitMouseUp();
 
     void applyDesign();
     void applyTextColours();
@@ -105,7 +105,7 @@ private:
     qint32 FWastedSeconds = 0;
     bool FWaiting = false;
     QAction* FLimitItem = nullptr;
-    qint32 FLimit = 50;
+    qint32 FLimit = DefaultLimit;
     bool FHintSetting = true;
 
     TMonotonicClock FClock;

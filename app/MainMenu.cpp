@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormMain: the context menu and the window's commands (limit, hint, About, Help, History, Exit), the double-click
 // and the help request, and the menu from the keyboard.
 #include "app/ErrorDisplay.h"
 #include "app/Main.h"
 #include "dialogs/About.h"
 #include "dialogs/HistoryDialog.h"
-#include "platform/Errors.h"
-#include "ui_FormMain.h"
+#include "ui_Main.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -15,17 +15,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
-#include <optional>
 
 namespace {
 
-// The limit a Limit item stands for is in its name: N301 is 30 %.
-std::optional<int> limitOf(const QAction* item)
+// The limit a Limit item stands for, as its form gives it.
+int limitOf(const QAction* item)
 {
-    const QString digits = item->objectName().mid(1, 2);
-    bool ok = false;
-    const int limit = digits.toInt(&ok);
-    return ok ? std::optional<int>(limit) : std::nullopt;
+    return item->property("limit").toInt();
 }
 
 } // namespace
@@ -57,10 +53,7 @@ void TFormMain::PercentageClick(QAction* sender)
     FLimitItem->setChecked(false);
     FLimitItem = sender;
     FLimitItem->setChecked(true);
-    const std::optional<int> limit = limitOf(sender);
-    if (!limit)
-        throw EQuobbleError(QStringLiteral("'%1' is not a valid integer value").arg(sender->objectName().mid(1, 2)));
-    FLimit = *limit;
+    FLimit = limitOf(sender);
 }
 
 void TFormMain::ShowHint1Click()

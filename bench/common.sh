@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Shared by startup.sh and idle.sh (sourced): the private session bus and X server, the build folder, a clean
 # environment, medians and quartiles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own start with a first-frame probe on the main window.
 #include "FirstFrameProbe.h"
 #include "app/Entry.h"

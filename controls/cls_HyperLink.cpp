@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/cls_HyperLink.h"
 
 #include "platform/ShellOpen.h"
@@ -50,8 +51,8 @@ void ResetLinkPrefixes()
 namespace {
 // The editable XBM files are C source. Compiled in, the cursor is built without an image reader, which would load
 // every image-format plugin (and the libraries behind them) before finding the one that knows XBM.
-#include "resources/HANDPOINT.xbm"
-#include "resources/HANDPOINT_mask.xbm"
+#include "HANDPOINT.xbm"
+#include "HANDPOINT_mask.xbm"
 } // namespace
 
 const QCursor& HandPointCursor()

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THyperLink as it is drawn: the underlined text in the link or visited colour, the size it takes from its text
 // and the hint that shows the whole address when the text does not.
 #include "controls/cls_HyperLink.h"
-#include "platform/Contrast.h"
+#include "core/Contrast.h"
 
 #include <QPainter>
 

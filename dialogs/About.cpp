@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/About.h"
 
+#include "core/BuildInfo.h"
 #include "dialogs/DialogDesign.h"
-#include "platform/BuildInfo.h"
 #include "platform/Icons.h"
 #include "ui_About.h"
 

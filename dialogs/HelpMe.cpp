@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/HelpMe.h"
 
+#include "core/BuildInfo.h"
 #include "dialogs/DialogDesign.h"
-#include "platform/BuildInfo.h"
 #include "ui_HelpMe.h"
 
 TFormHelpMe::TFormHelpMe(QWidget* parent) : QDialog(parent)

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/HistoryChart.h"
 
-#include "app/Counting.h"
-#include "app/Main.h"
-#include "platform/Contrast.h"
+#include "core/Alarm.h"
+#include "core/Contrast.h"
+#include "core/Counting.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -160,8 +161,8 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
         const QDate date = FToday.addDays(i - Days + 1);
         const TDayFigures figures = FDays.value(date);
         const QRect slot = BarArea(date);
-        if (figures.Total > 0 && WastedPercent64(figures.Wasted, figures.Total) >= FLimit)
-            painter.fillRect(slot.adjusted(0, 0, 0, -1), TFormMain::LightYellow());
+        if (figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit))
+            painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmColour());
         const auto height = [&](qint64 seconds) {
             return int((plot.height() - 1) * seconds / top);
         };
@@ -192,7 +193,7 @@ void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
     const int y = Gap / 2;
     const std::pair<QColor, QString> entries[] = {{totalColour(), QStringLiteral("total")},
                                                   {wastedColour(), QStringLiteral("wasted")},
-                                                  {TFormMain::LightYellow(), QStringLiteral("limit reached")}};
+                                                  {AlarmColour(), QStringLiteral("limit reached")}};
     for (const auto& [colour, name] : entries) {
         painter.fillRect(QRect(x, y + (metrics.height() - box) / 2, box, box), colour);
         x += box + Gap / 2;

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/History.h"
+#include "core/History.h"
+#include "core/Settings.h"
 
 #include <QWidget>
 
@@ -49,6 +51,6 @@ private:
     void drawDateAxis(QPainter& painter, const QRect& plot);
 
     THistoryDays FDays;
-    int FLimit = 50;
+    int FLimit = DefaultLimit;
     QDate FToday;
 };

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/HistoryDialog.h"
 
-#include "app/Counting.h"
+#include "controls/FormDesign.h"
+#include "core/Counting.h"
+#include "core/Placement.h"
 #include "dialogs/HistoryModel.h"
 #include "platform/ShellOpen.h"
-#include "platform/WindowFrame.h"
-#include "ui_History.h"
+#include "ui_HistoryDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

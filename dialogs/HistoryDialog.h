@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/History.h"
+#include "core/History.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/HistoryModel.h"
 
-#include "app/Counting.h"
+#include "core/Counting.h"
 
 void THistoryModel::SetDays(const THistoryDays& days)
 {

@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Fonts.h"
 
 #include <QFont>
 #include <QStringList>
-#include <QWidget>
 
 void InstallFontSubstitutes()
 {
@@ -23,21 +23,4 @@ QFont DesignFont(const QString& family, int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-void UsePixelFonts(QWidget& form)
-{
-    constexpr qreal DesignDotsPerPoint = 96.0 / 72.0;
-    const auto pin = [&](QWidget& widget) {
-        if (widget.font().pixelSize() > 0)
-            return;
-        QFont font = widget.font();
-        font.setPixelSize(qRound(font.pointSizeF() * DesignDotsPerPoint));
-        widget.setFont(font);
-    };
-    pin(form);
-    for (QWidget* part : form.findChildren<QWidget*>()) {
-        if (part->testAttribute(Qt::WA_SetFont))
-            pin(*part);
-    }
 }

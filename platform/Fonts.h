@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QFont>
-
-class QWidget;
 
 // The forms ask for "MS Sans Serif" and "Courier New" by name. Where those are missing, the metric-compatible
 // Liberation faces keep every text inside the box it was laid out for; fontconfig's own pick is often wider.
@@ -12,7 +11,3 @@ void InstallFontSubstitutes();
 // A font of the forms' kind: a family asked for by name at a size in pixels, so the text fits its designed box
 // whatever the screen's dots per inch.
 QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
-
-// The forms give their fonts in points at the 96 dots per inch they were laid out for; this turns the font of the
-// form and of every part that sets its own into the same size in pixels, so the design holds on any screen.
-void UsePixelFonts(QWidget& form);

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Icons.h"
 
 #include <QPixmap>
 
 namespace {
-#include "resources/MAINICON.xpm"
+#include "MAINICON.xpm"
 } // namespace
 
 QIcon MainIcon()

@@ -1,10 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WindowFrame.h"
 
-#include "platform/Display.h"
-
 #include <QGuiApplication>
-#include <QWidget>
-#include <algorithm>
+#include <QWindow>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -24,16 +22,18 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
     return atom;
 }
 
+} // namespace
+
 // The frame's outer corner, asked of the X server itself: Qt's idea of the window's place is not used, as some
 // window managers never tell it where the frame put the window. With _NET_FRAME_EXTENTS (left, right, top, bottom)
 // it is the window's own corner less the frame's left and top widths; without, the corner of the window's top
 // ancestor below the root (a frame that does not tell its extents), or of the window itself before it is framed
 // or where nothing frames it.
-std::optional<QPoint> askedFrameTopLeft(const QWidget& window)
+std::optional<QPoint> AskedFrameTopLeft(const QWindow& window)
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection()
-        || !window.testAttribute(Qt::WA_WState_Created))
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection() || !window.handle()
+        || !window.isVisible())
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -68,39 +68,4 @@ std::optional<QPoint> askedFrameTopLeft(const QWidget& window)
     if (!geometry)
         return std::nullopt;
     return QPoint(geometry->x, geometry->y);
-}
-
-} // namespace
-
-std::optional<QPoint> FrameTopLeft(const QWidget& window)
-{
-    if (!PlatformPlacesWindows())
-        return std::nullopt;
-    if (window.isVisible()) {
-        if (const std::optional<QPoint> corner = askedFrameTopLeft(window))
-            return *corner;
-    }
-    return window.pos();
-}
-
-QPoint PlaceBeside(const QRect& anchor, const QSize& frameSize, const QRect& available, int gap)
-{
-    // Into the screen where it fits; a window larger than the screen keeps its top-left corner on it.
-    const auto clamped = [&](int x, int y) {
-        const int right = std::max(available.left(), available.right() + 1 - frameSize.width());
-        const int bottom = std::max(available.top(), available.bottom() + 1 - frameSize.height());
-        return QPoint(std::clamp(x, available.left(), right), std::clamp(y, available.top(), bottom));
-    };
-    const QPoint candidates[] = {
-        clamped(anchor.right() + 1 + gap, anchor.top()),
-        clamped(anchor.left() - gap - frameSize.width(), anchor.top()),
-        clamped(anchor.left(), anchor.bottom() + 1 + gap),
-        clamped(anchor.left(), anchor.top() - gap - frameSize.height()),
-    };
-    const auto covered = [&](const QPoint& place) {
-        const QRect overlap = QRect(place, frameSize).intersected(anchor);
-        return qint64(overlap.width()) * overlap.height();
-    };
-    return *std::min_element(std::begin(candidates), std::end(candidates),
-                             [&](const QPoint& a, const QPoint& b) { return covered(a) < covered(b); });
 }

@@ -1,6 +1,7 @@
-#include "tests/fuzz/FuzzIniText.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fuzz/FuzzIniText.h"
 
-#include "platform/IniText.h"
+#include "core/IniText.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry for the settings file's text: reading and editing in memory.
-#include "tests/fuzz/FuzzIniText.h"
+#include "fuzz/FuzzIniText.h"
 
 #include <cstdint>
 #include <cstdio>

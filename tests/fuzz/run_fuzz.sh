@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the settings-text fuzzer for a bounded time, building it with clang first where BUILD_DIR does not hold it yet
 # (the test command's sanitizer build, made with clang, already does).
 # usage: run_fuzz.sh BUILD_DIR SECONDS

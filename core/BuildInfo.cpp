@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/BuildInfo.h"
+
+#include "BuildInfoValues.h"
+
+QString VersionText()
+{
+    return QStringLiteral(QUOBBLE_VERSION_TEXT);
+}
+
+QString ContactAddress()
+{
+    return QStringLiteral(QUOBBLE_CONTACT_EMAIL);
+}
+
+QString WebHost()
+{
+    return QStringLiteral(QUOBBLE_WEB_HOST);
+}
+
+QString FullVersionText()
+{
+    return QStringLiteral(QUOBBLE_FULL_VERSION);
+}

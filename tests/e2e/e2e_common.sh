@@ -1,0 +1,51 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
+# What the end-to-end scripts share (sourced): a scratch folder cleaned up on exit with every process started, a
+# failure that shows the program's output, polling, and a private X server.
+#
+# The sourcing script keeps the program it runs in `quobble_pid`, adds other processes to `pids`, and may add files
+# to show when it fails to `show_on_failure`; `fail_context` names the run in a failure.
+
+work=$(mktemp -d)
+pids=()
+quobble_pid=""
+show_on_failure=("$work/quobble.log")
+cleanup() {
+    kill $quobble_pid "${pids[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2
+    local file
+    for file in "${show_on_failure[@]}"; do
+        [[ -s $file ]] && { echo "--- $(basename "$file"):" >&2; cat "$file" >&2; }
+    done
+    exit 1
+}
+
+# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS.
+poll() {
+    local tenths=$(($1 * 10))
+    shift
+    while ((tenths-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_xvfb: a private X server on a display it picks itself, announced once it accepts connections; exports
+# DISPLAY.
+start_xvfb() {
+    local display_fd
+    exec {display_fd}>"$work/display"
+    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    exec {display_fd}>&-
+    poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+}

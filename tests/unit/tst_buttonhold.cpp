@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Holding the counting button with the keyboard, and a hold taken away before its release: the counting must never
+// stick, and a repeat of a held key is no click.
+#include "app/ButtonHold.h"
+#include "app/Main.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalHelper.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <functional>
+
+class tst_ButtonHold : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keys_data();
+    void keys();
+    void heldKeyRepeats_data();
+    void heldKeyRepeats();
+    void enterRepeats();
+    void holdTakenAway_data();
+    void holdTakenAway();
+    void keyboardOpensTheMenu_data();
+    void keyboardOpensTheMenu();
+};
+
+namespace {
+
+void sendKey(QWidget* to,
+             QEvent::Type type,
+             int key,
+             Qt::KeyboardModifiers modifiers = {},
+             bool autoRepeat = false,
+             quint64 stamp = 0)
+{
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
+    event.setTimestamp(stamp);
+    QApplication::sendEvent(to, &event);
+}
+
+// The release of a held key counts once no repeat can follow it any more.
+void waitOutRepeats()
+{
+    QTest::qWait(TButtonHold::RepeatWindowMs + 40);
+}
+
+} // namespace
+
+void tst_ButtonHold::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("caption"); // while the key is down
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<int>("wastedAfter"); // before the key: 10 s total, 4 s of them wasted, one more tick held
+    QTest::addColumn<int>("totalAfter");
+
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << "I am wasting my time" << true << 5 << 11;
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                << "Resetting wasted time" << false << 0 << 11;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << "Resetting total time" << false << 0 << 1;
+    QTest::newRow("Ctrl+Shift+Space") << int(Qt::Key_Space) << (Qt::ControlModifier | Qt::ShiftModifier)
+                                      << QStringLiteral("I hate Windows\u00AE") << false << 4 << 11;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << none << "Click Me" << false << 4 << 11;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "Click Me"
+                                  << false << 4 << 11;
+}
+
+// A key on the focused button does what the mouse does, and its release is a click.
+void tst_ButtonHold::keys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, caption);
+    QFETCH(bool, waiting);
+    QFETCH(int, wastedAfter);
+    QFETCH(int, totalAfter);
+
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    QApplication::setActiveWindow(f.Form.get());
+    QTRY_COMPARE(QApplication::focusWidget(), f.Button);
+    f.Spend(4, 6);
+
+    QTest::keyPress(f.Button, Qt::Key(key), modifiers);
+    QCOMPARE(f.Button->text(), caption);
+    QCOMPARE(f.Form->Waiting(), waiting);
+    QCOMPARE(f.Button->isDown(), key == Qt::Key_Space);
+    f.Tick();
+    QTest::keyRelease(f.Button, Qt::Key(key), modifiers);
+    waitOutRepeats();
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Button->isDown());
+    QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
+    QCOMPARE(f.Form->TotalSeconds(), totalAfter);
+    QCOMPARE(f.Form->ClickCount(), 2); // the mouse's click in Spend, then the key's
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
+}
+
+void tst_ButtonHold::heldKeyRepeats_data()
+{
+    QTest::addColumn<bool>("flagged"); // Qt saw the repeats for what they are
+    QTest::addColumn<quint64>("stamp"); // the repeats' time stamps; 0 for none
+    QTest::newRow("reported as repeats") << true << quint64(0);
+    QTest::newRow("reported as releases and presses, same time stamps") << false << quint64(5000);
+    QTest::newRow("reported as releases and presses, no time stamps") << false << quint64(0);
+}
+
+// Holding Space for a while: the key repeats twenty times; the wait goes on through all of them and ends in one
+// click at the real release.
+void tst_ButtonHold::heldKeyRepeats()
+{
+    QFETCH(bool, flagged);
+    QFETCH(quint64, stamp);
+
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Space, {}, false, stamp ? stamp - 500 : 0);
+    for (int i = 0; i < 20; ++i) {
+        const quint64 at = stamp ? stamp + quint64(i) * 33 : 0;
+        sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Space, {}, flagged, at);
+        sendKey(f.Button, QEvent::KeyPress, Qt::Key_Space, {}, flagged, at);
+        if (i % 5 == 0)
+            f.Tick();
+        QVERIFY(f.Form->Waiting());
+        QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    }
+    waitOutRepeats();
+    QVERIFY2(f.Form->Waiting(), "a repeat must not end the wait");
+    QCOMPARE(f.Form->ClickCount(), 0);
+    sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Space, {}, false, stamp ? stamp + 2000 : 0);
+    waitOutRepeats();
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Form->ClickCount(), 1);
+    QCOMPARE(f.Form->WastedSeconds(), 4);
+
+    // A new press well after that is a new hold.
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Space, {}, false, stamp ? stamp + 2400 : 0);
+    QVERIFY(f.Form->Waiting());
+    sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Space, {}, false, stamp ? stamp + 2600 : 0);
+    waitOutRepeats();
+    QCOMPARE(f.Form->ClickCount(), 2);
+}
+
+// Enter held down clicks once; pressed again, it clicks again.
+void tst_ButtonHold::enterRepeats()
+{
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 1000);
+    for (quint64 at = 1500; at < 2000; at += 33) {
+        sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, at);
+        sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, at);
+        sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, true, at + 10);
+    }
+    sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 2100);
+    QCOMPARE(f.Form->ClickCount(), 1);
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 2300);
+    sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 2400);
+    QCOMPARE(f.Form->ClickCount(), 2);
+    QVERIFY(!f.Form->Waiting());
+}
+
+using THoldLoss = std::function<void(TMainWindowFixture&)>;
+Q_DECLARE_METATYPE(THoldLoss)
+
+void tst_ButtonHold::holdTakenAway_data()
+{
+    QTest::addColumn<bool>("byKey"); // held with Space instead of the mouse
+    QTest::addColumn<THoldLoss>("loss");
+
+    const THoldLoss menuFromKeyboard = [](TMainWindowFixture& f) {
+        QMenu* menu = f.Form->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        QTest::keyClick(f.Button, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+    };
+    const THoldLoss modalBox = [](TMainWindowFixture& f) {
+        bool waitingWhileOpen = true;
+        WhenModal([&](QWidget* modal) {
+            waitingWhileOpen = f.Form->Waiting();
+            modal->close();
+        });
+        QMessageBox::critical(f.Form.get(), QStringLiteral("Quobble"), QStringLiteral("Unable to write"));
+        QVERIFY2(!waitingWhileOpen, "still waiting while the box had the input");
+    };
+    const THoldLoss hidden = [](TMainWindowFixture& f) {
+        f.Form->hide();
+        f.Form->show();
+    };
+    const THoldLoss minimised = [](TMainWindowFixture& f) {
+        f.Form->showMinimized();
+        QTRY_VERIFY(f.Form->isMinimized());
+        f.Form->showNormal();
+    };
+    const THoldLoss deactivated = [](TMainWindowFixture& f) {
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!f.Form->isActiveWindow());
+    };
+    for (bool byKey : {false, true}) {
+        const char* hand = byKey ? "Space" : "mouse";
+        QTest::addRow("%s, menu from the keyboard", hand) << byKey << menuFromKeyboard;
+        QTest::addRow("%s, modal box", hand) << byKey << modalBox;
+        QTest::addRow("%s, window hidden", hand) << byKey << hidden;
+        QTest::addRow("%s, window minimised", hand) << byKey << minimised;
+        QTest::addRow("%s, window deactivated", hand) << byKey << deactivated;
+    }
+}
+
+// The button stops being held without a release reaching it: that is the release, with no click; the wasted
+// seconds stop, and a release that comes late counts nothing either.
+void tst_ButtonHold::holdTakenAway()
+{
+    QFETCH(bool, byKey);
+    QFETCH(THoldLoss, loss);
+
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    QApplication::setActiveWindow(f.Form.get());
+    QTRY_VERIFY(f.Form->isActiveWindow());
+    f.Tick();
+    if (byKey)
+        QTest::keyPress(f.Button, Qt::Key_Space);
+    else
+        f.Press();
+    QVERIFY(f.Form->Waiting());
+    f.Tick();
+
+    loss(f);
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QVERIFY(!f.Button->isDown());
+    QVERIFY2(!f.Button->toolTip().isEmpty(), "the hint is back");
+    f.Tick(5);
+    QCOMPARE(f.Form->WastedSeconds(), 1);
+    QCOMPARE(f.Form->TotalSeconds(), 7);
+
+    if (byKey)
+        QTest::keyRelease(f.Button, Qt::Key_Space);
+    else
+        f.Release();
+    waitOutRepeats();
+    QCOMPARE(f.Form->ClickCount(), 0);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble"));
+}
+
+void tst_ButtonHold::keyboardOpensTheMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+// Over the focused button, once; F1 in it then opens the About box as it does when the mouse opened it.
+void tst_ButtonHold::keyboardOpensTheMenu()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TMainWindowFixture f(true);
+    QVERIFY(f.Exposed);
+    QApplication::setActiveWindow(f.Form.get());
+    QTRY_COMPARE(QApplication::focusWidget(), f.Button);
+    QMenu* menu = f.Form->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    int shown = 0;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&] { ++shown; });
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(f.Button->rect().contains(f.Button->mapFromGlobal(menu->pos())));
+    QString opened;
+    WhenModal([&](QWidget* modal) {
+        opened = modal->windowTitle();
+        modal->close();
+    });
+    QTest::keyClick(menu, Qt::Key_F1);
+    QTRY_COMPARE(opened, QStringLiteral("About"));
+    QCOMPARE(shown, 1);
+}
+
+QTEST_MAIN(tst_ButtonHold)
+#include "tst_buttonhold.moc"

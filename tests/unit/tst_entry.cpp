@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real executable: how it starts without a reachable display and how it ends on a termination signal.
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+class tst_Entry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void withoutDisplaySaysSoInOneSentence_data();
+    void withoutDisplaySaysSoInOneSentence();
+    void signalClosesTheWindow_data();
+    void signalClosesTheWindow();
+    void signalWithUnwritableSettingsEnds_data();
+    void signalWithUnwritableSettingsEnds();
+};
+
+namespace {
+
+QProcessEnvironment cleanEnvironment(const QString& configHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    return environment;
+}
+
+// True once the process catches SIGTERM: its handlers are in place, so a signal now closes the window.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+void startOffscreen(QProcess& quobble, const QString& configHome)
+{
+    QProcessEnvironment environment = cleanEnvironment(configHome);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    quobble.setProcessEnvironment(environment);
+    quobble.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+}
+
+} // namespace
+
+void tst_Entry::withoutDisplaySaysSoInOneSentence_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("no display at all") << QStringList() << QStringList {"needs a graphical display"};
+    QTest::newRow("X11 display with no server") << QStringList {"DISPLAY=:86"} << QStringList {"DISPLAY=:86"};
+    QTest::newRow("X11 display that means nothing") << QStringList {"DISPLAY=::::"} << QStringList {"DISPLAY=::::"};
+    QTest::newRow("Wayland display with no compositor")
+        << QStringList {"WAYLAND_DISPLAY=nowhere", "XDG_RUNTIME_DIR=/tmp"} << QStringList {"WAYLAND_DISPLAY=nowhere"};
+    QTest::newRow("neither answers") << QStringList {"DISPLAY=:86", "WAYLAND_DISPLAY=wayland-86"}
+                                     << QStringList {"DISPLAY=:86", "WAYLAND_DISPLAY=wayland-86"};
+    QTest::newRow("X11 chosen, no server")
+        << QStringList {"QT_QPA_PLATFORM=xcb", "DISPLAY=:86"} << QStringList {"DISPLAY=:86"};
+}
+
+void tst_Entry::withoutDisplaySaysSoInOneSentence()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, said);
+    QTemporaryDir config;
+    QProcessEnvironment settings = cleanEnvironment(config.path());
+    for (const QString& pair : environment)
+        settings.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    QProcess quobble;
+    quobble.setProcessEnvironment(settings);
+    quobble.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+    QVERIFY(quobble.waitForFinished(10000));
+    QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quobble.exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(quobble.readAllStandardError() + quobble.readAllStandardOutput());
+    const QString sentence = output.trimmed();
+    for (const QString& part : said)
+        QVERIFY2(sentence.contains(part), qPrintable(sentence));
+    QVERIFY2(sentence.contains(QStringLiteral("xvfb-run")), qPrintable(sentence));
+    QCOMPARE(sentence.count(QLatin1Char('\n')), 0);
+    QVERIFY(sentence.endsWith(u'.'));
+    QVERIFY2(!QDir(config.path() + QStringLiteral("/Quobble")).exists(), "nothing was written");
+}
+
+void tst_Entry::signalClosesTheWindow_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// The signal closes the window the ordinary way: the process exits normally with status 0 and its close handler
+// ran, which leaves the settings file behind.
+void tst_Entry::signalClosesTheWindow()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir config;
+    QProcess quobble;
+    startOffscreen(quobble, config.path());
+    QVERIFY(quobble.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
+    ::kill(static_cast<pid_t>(quobble.processId()), signalNumber);
+    QVERIFY(quobble.waitForFinished(10000));
+    QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quobble.exitCode(), 0);
+    QVERIFY2(QFile::exists(config.path() + QStringLiteral("/Quobble/QOB.INI")), "the close handler saved the settings");
+}
+
+void tst_Entry::signalWithUnwritableSettingsEnds_data()
+{
+    signalClosesTheWindow_data();
+}
+
+// A logout must not wait on a message box nobody can see: the failed save is said on standard error once, and the
+// program ends with a status that says it failed.
+void tst_Entry::signalWithUnwritableSettingsEnds()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir config;
+    // A plain file where the settings folder belongs: no permission bits involved, so it fails as root too.
+    QFile blocker(config.path() + QStringLiteral("/Quobble"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QProcess quobble;
+    startOffscreen(quobble, config.path());
+    QVERIFY(quobble.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
+    ::kill(static_cast<pid_t>(quobble.processId()), signalNumber);
+    QVERIFY2(quobble.waitForFinished(10000), "the program hangs after a failed save");
+    QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quobble.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(quobble.readAllStandardError());
+    const QString expected = QStringLiteral("Unable to write to %1/Quobble/QOB.INI\n").arg(config.path());
+    QVERIFY2(said.endsWith(expected), qPrintable(said));
+    QCOMPARE(said.count(QStringLiteral("Unable to write")), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Entry)
+#include "tst_entry.moc"

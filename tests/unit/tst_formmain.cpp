@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as a user drives it: ticks, presses with modifiers, clicks, the bar and its colour.
+#include "app/Main.h"
+#include "core/Alarm.h"
+#include "platform/ShiftState.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+class tst_FormMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstTick_data();
+    void firstTick();
+    void percentage_data();
+    void percentage();
+    void barColourAtLimit_data();
+    void barColourAtLimit();
+    void press_data();
+    void press();
+    void secondPressOfDoubleClick();
+    void resetsShowAtNextTick();
+    void durationWrapsAfterADay_data();
+    void durationWrapsAfterADay();
+    void clicksCountInCaption();
+    void releaseComesBeforeClick();
+    void releaseOutsideCountsNoClick();
+    void lateTickLosesNoTime();
+};
+
+void tst_FormMain::firstTick_data()
+{
+    QTest::addColumn<bool>("holding");
+    QTest::addColumn<QString>("wasted");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<bool>("yellow");
+    QTest::newRow("not pressed") << false << "00h 00m 00s"
+                                 << "00%" << 0 << false;
+    QTest::newRow("held through the tick") << true << "00h 00m 01s"
+                                           << "100%" << 100 << true;
+}
+
+void tst_FormMain::firstTick()
+{
+    QFETCH(bool, holding);
+    QFETCH(QString, wasted);
+    QFETCH(QString, percent);
+    QFETCH(int, bar);
+    QFETCH(bool, yellow);
+
+    TMainWindowFixture f;
+    if (holding)
+        f.Press();
+    f.Tick();
+    QCOMPARE(f.Text("LabelWastedTime"), wasted);
+    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 01s"));
+    QCOMPARE(f.Text("LabelPercent"), percent);
+    QCOMPARE(f.Bar->value(), bar);
+    QCOMPARE(f.Form->BarColor(), yellow ? AlarmColour() : f.Form->palette().color(QPalette::Button));
+    // A label that sizes itself to its text shows all of "100%".
+    auto* label = f.Form->findChild<QLabel*>(QStringLiteral("LabelPercent"));
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(percent));
+}
+
+void tst_FormMain::percentage_data()
+{
+    QTest::addColumn<int>("wasted");
+    QTest::addColumn<int>("idle");
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("53 of 100") << 53 << 47 << "52%";
+    QTest::newRow("59 of 100") << 59 << 41 << "58%";
+    QTest::newRow("50 of 100") << 50 << 50 << "50%";
+    QTest::newRow("7 of 100") << 7 << 93 << "07%";
+    QTest::newRow("1 of 3") << 1 << 2 << "33%";
+}
+
+void tst_FormMain::percentage()
+{
+    QFETCH(int, wasted);
+    QFETCH(int, idle);
+    QFETCH(QString, percent);
+    TMainWindowFixture f;
+    f.Spend(wasted, idle);
+    QCOMPARE(f.Text("LabelPercent"), percent);
+    QCOMPARE(f.Bar->value(), percent.chopped(1).toInt());
+    QCOMPARE(f.Form->WastedSeconds(), wasted);
+    QCOMPARE(f.Form->TotalSeconds(), wasted + idle);
+}
+
+void tst_FormMain::barColourAtLimit_data()
+{
+    QTest::addColumn<int>("wasted");
+    QTest::addColumn<bool>("yellow");
+    QTest::newRow("limit - 1") << 49 << false;
+    QTest::newRow("at the limit") << 50 << true;
+    QTest::newRow("above") << 80 << true;
+}
+
+// The colour must show in the style really used, so this reads pixels of the empty part of the bar.
+void tst_FormMain::barColourAtLimit()
+{
+    QFETCH(int, wasted);
+    QFETCH(bool, yellow);
+    TMainWindowFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+    f.Spend(wasted, 100 - wasted);
+
+    const QColor expected = yellow ? AlarmColour() : f.Form->palette().color(QPalette::Button);
+    QCOMPARE(f.Form->BarColor(), expected);
+    const QImage image = f.Bar->grab().toImage();
+    // Well inside the part the chunk has not reached, away from the frame.
+    const QPoint inside(image.width() * 9 / 10, image.height() / 2);
+    const QColor seen = image.pixelColor(inside);
+    QVERIFY2(qAbs(seen.red() - expected.red()) <= 8 && qAbs(seen.green() - expected.green()) <= 8
+                 && qAbs(seen.blue() - expected.blue()) <= 8,
+             qPrintable(QStringLiteral("bar shows %1, expected %2").arg(seen.name(), expected.name())));
+    if (yellow)
+        QVERIFY(seen != f.Form->palette().color(QPalette::Button));
+}
+
+void tst_FormMain::press_data()
+{
+    QTest::addColumn<Qt::MouseButton>("which");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<int>("wastedAfter");
+    QTest::addColumn<int>("totalAfter");
+
+    // Before each press: 10 s total, 4 s of them wasted.
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("plain left") << Qt::LeftButton << none << "I am wasting my time" << true << 4 << 10;
+    QTest::newRow("ctrl") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << "Resetting wasted time"
+                          << false << 0 << 10;
+    QTest::newRow("shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Resetting total time"
+                           << false << 0 << 0;
+    QTest::newRow("shift+ctrl") << Qt::LeftButton << (Qt::ShiftModifier | Qt::ControlModifier)
+                                << QStringLiteral("I hate Windows\u00AE") << false << 4 << 10;
+    QTest::newRow("alt") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::AltModifier) << "Click Me" << false << 4 << 10;
+    QTest::newRow("ctrl+alt") << Qt::LeftButton << (Qt::ControlModifier | Qt::AltModifier) << "Click Me" << false << 4
+                              << 10;
+    QTest::newRow("right") << Qt::RightButton << none << "Click Me" << false << 4 << 10;
+    QTest::newRow("middle") << Qt::MiddleButton << none << "Click Me" << false << 4 << 10;
+}
+
+void tst_FormMain::press()
+{
+    QFETCH(Qt::MouseButton, which);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, caption);
+    QFETCH(bool, waiting);
+    QFETCH(int, wastedAfter);
+    QFETCH(int, totalAfter);
+
+    TMainWindowFixture f;
+    f.Spend(4, 6);
+    QVERIFY(!f.Button->toolTip().isEmpty());
+
+    f.Press(modifiers, which);
+    QCOMPARE(f.Button->text(), caption);
+    QCOMPARE(f.Form->Waiting(), waiting);
+    QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
+    QCOMPARE(f.Form->TotalSeconds(), totalAfter);
+    QVERIFY2(f.Button->toolTip().isEmpty(), "every press hides the hint");
+
+    f.Release(modifiers, which);
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QVERIFY(!f.Form->Waiting());
+    QVERIFY2(!f.Button->toolTip().isEmpty(), "the release brings the hint back");
+}
+
+// A press while another button is already down, and the second press of a double-click, carry extra flags in
+// the shift state and so start nothing.
+void tst_FormMain::secondPressOfDoubleClick()
+{
+    TMainWindowFixture f;
+    QTest::mousePress(f.Button, Qt::RightButton, {}, f.Button->rect().center());
+    QTest::mousePress(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QTest::mouseRelease(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
+    QTest::mouseRelease(f.Button, Qt::RightButton, {}, f.Button->rect().center());
+
+    QCOMPARE(f.Form->ClickCount(), 1);
+
+    // Through the window, as the windowing system delivers a double-click: the second press arrives as a
+    // double-click event, starts no waiting, and its release is a click all the same.
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+    const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
+    bool waitingAfterPlainPress = true;
+    const auto watch = [&] {
+        waitingAfterPlainPress = f.Form->Waiting();
+    };
+    QTest::mouseDClick(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(f.Form->ClickCount(), 3);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
+    QVERIFY(!f.Form->Waiting());
+    QTest::mousePress(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    watch();
+    QTest::mouseRelease(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY2(waitingAfterPlainPress, "a press after the double-click is a plain one again");
+    QCOMPARE(f.Form->ClickCount(), 4);
+
+    QMouseEvent doublePress(QEvent::MouseButtonDblClick, f.Button->rect().center(),
+                            f.Button->mapToGlobal(f.Button->rect().center()), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QCOMPARE(ShiftStateOf(doublePress), TShiftState(72));
+    QApplication::sendEvent(f.Button, &doublePress);
+    QVERIFY(!f.Form->Waiting());
+    QVERIFY(f.Button->toolTip().isEmpty());
+    f.Tick();
+    QCOMPARE(f.Form->WastedSeconds(), 0);
+}
+
+void tst_FormMain::resetsShowAtNextTick()
+{
+    TMainWindowFixture f;
+    f.Spend(3, 2);
+    QCOMPARE(f.Text("LabelWastedTime"), QStringLiteral("00h 00m 03s"));
+
+    f.Press(Qt::ControlModifier);
+    f.Release(Qt::ControlModifier);
+    QCOMPARE(f.Text("LabelWastedTime"), QStringLiteral("00h 00m 03s"));
+    f.Tick();
+    QCOMPARE(f.Text("LabelWastedTime"), QStringLiteral("00h 00m 00s"));
+    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 06s"));
+
+    f.Press(Qt::ShiftModifier);
+    f.Release(Qt::ShiftModifier);
+    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 06s"));
+    f.Tick();
+    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 01s"));
+    QCOMPARE(f.Text("LabelPercent"), QStringLiteral("00%"));
+}
+
+void tst_FormMain::durationWrapsAfterADay_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("one day") << 86400 << "00h 00m 00s"
+                             << "50%";
+    QTest::newRow("90061") << 90061 << "01h 01m 01s"
+                           << "49%";
+}
+
+void tst_FormMain::durationWrapsAfterADay()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, shown);
+    QFETCH(QString, percent);
+    TMainWindowFixture f;
+    f.Press();
+    for (int i = 0; i < seconds / 2; ++i)
+        f.Tick();
+    f.Release();
+    f.Tick(seconds - seconds / 2);
+    QCOMPARE(f.Text("LabelTotalTime"), shown);
+    QCOMPARE(f.Form->TotalSeconds(), seconds);
+    // The percentage keeps using the full counts.
+    QCOMPARE(f.Text("LabelPercent"), percent);
+}
+
+void tst_FormMain::clicksCountInCaption()
+{
+    TMainWindowFixture f;
+    QTest::mouseClick(f.Button, Qt::LeftButton);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 1 qob"));
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
+    QCOMPARE(f.Form->ClickCount(), 3);
+    QCOMPARE(f.Form->TotalSeconds(), 0);
+}
+
+// The button's release handler has run when its click is counted: the caption is back and waiting is over.
+void tst_FormMain::releaseComesBeforeClick()
+{
+    TMainWindowFixture f;
+    QStringList seen;
+    QObject::connect(f.Button, &QPushButton::clicked, f.Form.get(), [&] {
+        seen << f.Button->text() << (f.Form->Waiting() ? QStringLiteral("waiting") : QStringLiteral("idle"));
+    });
+    f.Press();
+    QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    f.Release();
+    QCOMPARE(seen, (QStringList {QStringLiteral("Click Me"), QStringLiteral("idle")}));
+    QCOMPARE(f.Form->ClickCount(), 1);
+}
+
+void tst_FormMain::releaseOutsideCountsNoClick()
+{
+    TMainWindowFixture f;
+    f.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
+    f.Press();
+    QVERIFY(f.Form->Waiting());
+    f.Tick();
+    // The button keeps the mouse while it is held, so the release outside still reaches it.
+    QTest::mouseRelease(f.Button, Qt::LeftButton, {}, QPoint(-30, -30));
+    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble"));
+    f.Tick();
+    QCOMPARE(f.Form->WastedSeconds(), 1);
+}
+
+void tst_FormMain::lateTickLosesNoTime()
+{
+    TMainWindowFixture f;
+    f.Press();
+    f.Tick(5); // the machine stalled: one tick arrives five seconds after the last
+    QCOMPARE(f.Form->TotalSeconds(), 5);
+    QCOMPARE(f.Form->WastedSeconds(), 5);
+    QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 05s"));
+    f.Release();
+
+    // Part seconds carry over to the next tick instead of being dropped.
+    f.Now += 1600;
+    f.Form->TimerTimer();
+    QCOMPARE(f.Form->TotalSeconds(), 6);
+    f.Now += 1400;
+    f.Form->TimerTimer();
+    QCOMPARE(f.Form->TotalSeconds(), 8);
+    QCOMPARE(f.Form->WastedSeconds(), 5);
+}
+
+QTEST_MAIN(tst_FormMain)
+#include "tst_formmain.moc"

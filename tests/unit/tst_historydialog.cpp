@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The history dialog on a fixed record: its totals, the table and its sorting, the chart's bars and alarm days read
+// from the pixels, refreshing without resetting, Export and Open Folder, and where it opens beside the main window.
+#include "core/Placement.h"
+#include "dialogs/HistoryChart.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/HistoryModel.h"
+#include "support/ModalHelper.h"
+#include "support/UrlCatcher.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_HistoryDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void totals_data();
+    void totals();
+    void tableSorts_data();
+    void tableSorts();
+    void refreshWithoutReset();
+    void chartBarsAndAlarmDays();
+    void chartIsEmptyWithoutDays();
+    void exportWritesTheCsv();
+    void exportFailureSaysSo();
+    void openFolderAsksTheDesktop();
+    void placeBeside_data();
+    void placeBeside();
+
+private:
+    std::unique_ptr<THistoryDialog> FDialog;
+};
+
+namespace {
+
+const QDate Today(2026, 12, 16);
+const QColor AlarmGround(255, 255, 128);
+
+// Eight days over six weeks; the 6th of November and the 14th of December reached the 50 % limit, the 16th is today.
+THistoryDays record()
+{
+    return {{Today.addDays(-40), {4320, 7200, 5}}, {Today.addDays(-20), {600, 36000, 1}},
+            {Today.addDays(-8), {0, 3600, 0}},     {Today.addDays(-6), {1800, 7200, 12}},
+            {Today.addDays(-3), {60, 600, 2}},     {Today.addDays(-2), {7200, 14400, 30}},
+            {Today.addDays(-1), {100, 1000, 7}},   {Today, {1234, 5000, 9}}};
+}
+
+QString totalText(THistoryDialog& dialog, const QString& period, const char* column)
+{
+    const auto* label = dialog.findChild<QLabel*>(period + u' ' + QLatin1String(column));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+void tst_HistoryDialog::init()
+{
+    FDialog = std::make_unique<THistoryDialog>();
+    FDialog->SetDays(record(), 50, Today);
+}
+
+void tst_HistoryDialog::cleanup()
+{
+    FDialog.reset();
+}
+
+void tst_HistoryDialog::totals_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("wasted");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("share");
+    QTest::newRow("today") << "Today"
+                           << "00h 20m 34s"
+                           << "01h 23m 20s"
+                           << "24%";
+    // The last 7 days are the 10th to the 16th: 1800 + 60 + 7200 + 100 + 1234 of 7200 + 600 + 14400 + 1000 + 5000.
+    QTest::newRow("7 days") << "Last 7 days"
+                            << "02h 53m 14s"
+                            << "07h 50m 00s"
+                            << "36%";
+    QTest::newRow("30 days") << "Last 30 days"
+                             << "03h 03m 14s"
+                             << "18h 50m 00s"
+                             << "16%";
+    QTest::newRow("all time") << "All time"
+                              << "04h 15m 14s"
+                              << "20h 50m 00s"
+                              << "20%";
+}
+
+void tst_HistoryDialog::totals()
+{
+    QFETCH(QString, period);
+    QFETCH(QString, wasted);
+    QFETCH(QString, total);
+    QFETCH(QString, share);
+    QCOMPARE(FDialog->windowTitle(), QStringLiteral("Quobble History"));
+    QVERIFY(!FDialog->isModal());
+    QCOMPARE(totalText(*FDialog, period, "Wasted"), wasted);
+    QCOMPARE(totalText(*FDialog, period, "Total"), total);
+    QCOMPARE(totalText(*FDialog, period, "Share"), share);
+}
+
+void tst_HistoryDialog::tableSorts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QStringList>("first");
+    QTest::newRow("newest first, as it opens")
+        << -1 << Qt::DescendingOrder << QStringList {"2026-12-16", "00h 20m 34s", "01h 23m 20s", "24%", "9"};
+    QTest::newRow("oldest first") << int(THistoryModel::hcDate) << Qt::AscendingOrder
+                                  << QStringList {"2026-11-06", "01h 12m 00s", "02h 00m 00s", "60%", "5"};
+    // As numbers: 10 hours of total come after 4 hours, though "10h" sorts before "04h" as text... and after "02h".
+    QTest::newRow("most total") << int(THistoryModel::hcTotal) << Qt::DescendingOrder
+                                << QStringList {"2026-11-26", "00h 10m 00s", "10h 00m 00s", "01%", "1"};
+    QTest::newRow("highest share") << int(THistoryModel::hcShare) << Qt::DescendingOrder
+                                   << QStringList {"2026-11-06", "01h 12m 00s", "02h 00m 00s", "60%", "5"};
+    QTest::newRow("fewest clicks") << int(THistoryModel::hcClicks) << Qt::AscendingOrder
+                                   << QStringList {"2026-12-08", "00h 00m 00s", "01h 00m 00s", "00%", "0"};
+    QTest::newRow("most clicks, 30 above 9") << int(THistoryModel::hcClicks) << Qt::DescendingOrder
+                                             << QStringList {"2026-12-14", "02h 00m 00s", "04h 00m 00s", "50%", "30"};
+}
+
+void tst_HistoryDialog::tableSorts()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(QStringList, first);
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    QVERIFY(table);
+    QCOMPARE(table->model()->rowCount(), 8);
+    QCOMPARE(table->model()->columnCount(), 5);
+    if (column >= 0)
+        table->sortByColumn(column, order);
+    QStringList row;
+    for (int c = 0; c < 5; ++c)
+        row << table->model()->index(0, c).data().toString();
+    QCOMPARE(row, first);
+    QCOMPARE(table->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Clicks"));
+}
+
+// A refresh with the same dates does not reset the table (a reset loses the selection and the scroll position and
+// flickers): only a changed row is told.
+void tst_HistoryDialog::refreshWithoutReset()
+{
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(table->model());
+    QVERIFY(proxy);
+    QSignalSpy resets(proxy->sourceModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(proxy->sourceModel(), &QAbstractItemModel::dataChanged);
+    FDialog->SetDays(record(), 50, Today);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changes.size(), 0);
+
+    THistoryDays later = record();
+    later[Today].Total += 1;
+    FDialog->SetDays(later, 50, Today);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(totalText(*FDialog, QStringLiteral("Today"), "Total"), QStringLiteral("01h 23m 21s"));
+
+    later[Today.addDays(1)] = {0, 1, 0};
+    FDialog->SetDays(later, 50, Today.addDays(1));
+    QCOMPARE(resets.size(), 1); // a new day is a new row
+    QCOMPARE(table->model()->rowCount(), 9);
+}
+
+// Each day's bar is as high as its total against the highest, its wasted part is in the highlight colour from the
+// bottom, and only days at or above the limit stand on light yellow.
+void tst_HistoryDialog::chartBarsAndAlarmDays()
+{
+    THistoryChart chart;
+    chart.resize(30 * 12 + 80, 200);
+    chart.SetDays(record(), 50, Today);
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor highlight = chart.palette().color(QPalette::Highlight);
+
+    const auto columnCount = [&](const QDate& date, const QColor& colour) {
+        const QRect bar = chart.BarArea(date);
+        int count = 0;
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            count += image.pixelColor(bar.center().x(), y) == colour ? 1 : 0;
+        return count;
+    };
+    const QRect plot = chart.BarArea(Today);
+    QVERIFY(plot.isValid());
+    QVERIFY(!chart.BarArea(Today.addDays(-30)).isValid());
+    QVERIFY(!chart.BarArea(Today.addDays(1)).isValid());
+    QCOMPARE(chart.DayAt(plot.center()), Today);
+    QCOMPARE(chart.DayAt(chart.BarArea(Today.addDays(-29)).center()), Today.addDays(-29));
+
+    // The 26th of November (10 hours) is the highest, the scale runs to 12 hours: wasted 600 of 36000 seconds.
+    const QDate tall = Today.addDays(-20);
+    const int height = plot.height() - 1;
+    QVERIFY(qAbs(columnCount(tall, highlight) - height * 600 / (12 * 3600)) <= 1);
+    // The 14th: 2 of 4 hours wasted, at the limit: its bar stands on yellow up to the top.
+    const QDate alarm = Today.addDays(-2);
+    QVERIFY(qAbs(columnCount(alarm, highlight) - height * 7200 / (12 * 3600)) <= 1);
+    QVERIFY(columnCount(alarm, AlarmGround) >= height - height * 14400 / (12 * 3600) - 2);
+    for (const QDate& date : {Today, Today.addDays(-1), Today.addDays(-3), tall, Today.addDays(-12)})
+        QCOMPARE(columnCount(date, AlarmGround), 0);
+    // With the limit at 20 % the 12 %, 24 % and 25 % days are alarms too.
+    chart.SetDays(record(), 20, Today);
+    const QImage lower = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(lower.pixelColor(chart.BarArea(Today).center().x(), chart.BarArea(Today).top() + 1), AlarmGround);
+}
+
+void tst_HistoryDialog::chartIsEmptyWithoutDays()
+{
+    THistoryChart chart;
+    chart.resize(400, 200);
+    chart.SetDays({}, 50, Today);
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect bar = chart.BarArea(Today);
+    // Between the scale's top line and the base line nothing but the ground.
+    for (int y = bar.top() + 1; y < bar.bottom() - 1; ++y)
+        QCOMPARE(image.pixelColor(bar.center().x(), y), chart.palette().color(QPalette::Base));
+}
+
+void tst_HistoryDialog::exportWritesTheCsv()
+{
+    QTemporaryDir folder;
+    const QByteArray csv = "date,wasted_seconds,total_seconds,clicks\n2026-12-16,1,2,3\n";
+    FDialog->SetSource([&] { return csv; }, folder.path());
+    const QString path = folder.filePath(QStringLiteral("export.csv"));
+    WhenModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    FDialog->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), csv);
+}
+
+void tst_HistoryDialog::exportFailureSaysSo()
+{
+    TMessageBoxCatcher boxes;
+    FDialog->SetSource([] { return QByteArray("x\n"); }, QString());
+    const QString path = QStringLiteral("/nonexistent-folder/export.csv");
+    QVERIFY(!FDialog->ExportTo(path));
+    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to ") + path});
+}
+
+void tst_HistoryDialog::openFolderAsksTheDesktop()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("data/Quobble"));
+    UrlCatcher desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    FDialog->SetSource({}, folder);
+    FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(desktop.Opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+// Where the dialog goes beside the small main window: beside it wherever the screen has room, else the place that
+// hides the least of it.
+void tst_HistoryDialog::placeBeside_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("place");
+    const QSize dialog(520, 590);
+    const QRect large(0, 0, 1280, 1024);
+    QTest::newRow("room on the right") << QRect(432, 343, 169, 120) << dialog << large << QPoint(609, 343);
+    QTest::newRow("at the right edge: left") << QRect(1000, 100, 169, 120) << dialog << large << QPoint(472, 100);
+    QTest::newRow("low: raised onto the screen") << QRect(1000, 900, 169, 120) << dialog << large << QPoint(472, 434);
+    QTest::newRow("no room either side: below")
+        << QRect(200, 100, 400, 100) << dialog << QRect(0, 0, 800, 1024) << QPoint(200, 208);
+    QTest::newRow("second screen") << QRect(1300, 50, 169, 120) << dialog << QRect(1280, 0, 1920, 1080)
+                                   << QPoint(1477, 50);
+    // 520 x 560 and the window cannot both show on 800 x 600: on its left it hides 88 of its 167 columns, anywhere
+    // else all of them.
+    QTest::newRow("small screen: hides the least")
+        << QRect(432, 343, 167, 97) << QSize(520, 560) << QRect(0, 0, 800, 600) << QPoint(0, 40);
+    QTest::newRow("larger than the screen")
+        << QRect(0, 0, 100, 100) << QSize(900, 700) << QRect(0, 0, 800, 600) << QPoint(0, 0);
+}
+
+void tst_HistoryDialog::placeBeside()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, place);
+    QCOMPARE(PlaceBeside(anchor, size, screen, 8), place);
+}
+
+QTEST_MAIN(tst_HistoryDialog)
+#include "tst_historydialog.moc"

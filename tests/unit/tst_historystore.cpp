@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The history file as the program keeps it: saved and read back, two running copies adding up, lines it cannot read
+// kept, a file it cannot write or read said once while counting goes on; and the main window feeding it.
+#include "core/HistoryStore.h"
+#include "dialogs/HistoryDialog.h"
+#include "platform/LockedFile.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalHelper.h"
+#include "support/TestFiles.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_HistoryStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveAndReadBack();
+    void twoRunningCopiesBothAdd();
+    void foreignLinesKept();
+    void unwritableKeepsTheFigures_data();
+    void unwritableKeepsTheFigures();
+    void windowRecordsWhatHappened();
+    void windowSavesEveryMinute();
+    void windowSaysAFailureOnce();
+    void historyDialogIsOneInstance();
+};
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 12, 16), QTime(12, 0));
+const QByteArray Header = "date,wasted_seconds,total_seconds,clicks\n";
+
+THistoryStore::TWallClock fixedAt(const QDateTime& when)
+{
+    return [when] {
+        return when;
+    };
+}
+
+} // namespace
+
+void tst_HistoryStore::saveAndReadBack()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("missing/Quobble/history.csv"));
+    THistoryStore store(path, fixedAt(Noon));
+    store.CountSeconds(30, true);
+    store.CountSeconds(10, false);
+    store.CountClick();
+    QVERIFY(!QFile::exists(path)); // nothing is written before a save
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), Header + "2026-12-16,30,40,1\n");
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+
+    // Saved figures are not added a second time; new ones are.
+    QVERIFY(store.Save());
+    store.CountSeconds(5, false);
+    QCOMPARE(store.Days(), (THistoryDays {{Noon.date(), {30, 45, 1}}}));
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), Header + "2026-12-16,30,45,1\n");
+    QCOMPARE(THistoryStore(path).Days(), (THistoryDays {{Noon.date(), {30, 45, 1}}}));
+}
+
+// Each copy adds its own unsaved seconds to what the file holds when it saves, so neither overwrites the other's.
+void tst_HistoryStore::twoRunningCopiesBothAdd()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    THistoryStore first(path, fixedAt(Noon));
+    THistoryStore second(path, fixedAt(Noon.addDays(1)));
+    first.CountSeconds(60, true);
+    second.CountSeconds(100, false);
+    QVERIFY(first.Save());
+    QVERIFY(second.Save());
+    first.CountSeconds(40, false);
+    QVERIFY(first.Save());
+    QCOMPARE(readBytes(path), Header + "2026-12-16,60,100,0\n2026-12-17,0,100,0\n");
+    // Each shows what the other saved once it reads the file again.
+    second.Reread();
+    QCOMPARE(second.Days().value(Noon.date()).Total, 100);
+}
+
+void tst_HistoryStore::foreignLinesKept()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeBytes(path, Header + "2026-12-16,1,2,3\nmy notes, not figures\n2026-12-1");
+    THistoryStore store(path, fixedAt(Noon));
+    store.CountSeconds(8, false);
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), Header + "2026-12-16,1,10,3\nmy notes, not figures\n2026-12-1\n");
+}
+
+void tst_HistoryStore::unwritableKeepsTheFigures_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands where the file or its folder belongs
+    QTest::newRow("a file where the folder belongs") << "folder";
+    QTest::newRow("a folder where the file belongs") << "file";
+    QTest::newRow("a file too large to read") << "huge";
+}
+
+// A save that fails leaves the file as it was and keeps this run's figures for the next save.
+void tst_HistoryStore::unwritableKeepsTheFigures()
+{
+    QFETCH(QString, blocker);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Quobble/history.csv"));
+    if (blocker == QStringLiteral("folder"))
+        writeBytes(folder.filePath(QStringLiteral("Quobble")), "not a folder");
+    else if (blocker == QStringLiteral("file"))
+        QVERIFY(QDir().mkpath(path));
+    else {
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Quobble"))));
+        writeSparse(path, Header, TLockedFile::MaxSize + 1);
+    }
+
+    THistoryStore store(path, fixedAt(Noon));
+    store.CountSeconds(20, true);
+    QVERIFY(!store.Save());
+    if (blocker == QStringLiteral("huge"))
+        QCOMPARE(QFileInfo(path).size(), TLockedFile::MaxSize + 1);
+    QCOMPARE(store.Days().value(Noon.date()), (TDayFigures {20, 20, 0}));
+
+    // Once the way is clear the next save writes everything.
+    if (blocker == QStringLiteral("folder"))
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("Quobble"))));
+    else if (blocker == QStringLiteral("file"))
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::remove(path));
+    store.CountSeconds(1, false);
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), Header + "2026-12-16,20,21,0\n");
+}
+
+// What the window counts goes into the record, held seconds as wasted; resets clear the window, not the record;
+// the close saves the rest.
+void tst_HistoryStore::windowRecordsWhatHappened()
+{
+    TMainWindowFixture f;
+    f.Spend(3, 2);
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ShiftModifier); // resets both counters of the window
+    QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ControlModifier);
+    f.Tick(4);
+    QCOMPARE(f.Form->TotalSeconds(), 4);
+    QVERIFY(!QFile::exists(f.HistoryPath()));
+    QVERIFY(f.Form->close());
+    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,3,9,3\n");
+    QVERIFY(QFile::exists(f.IniPath()));
+}
+
+// At least once a minute while running, so a crash loses at most the last minute.
+void tst_HistoryStore::windowSavesEveryMinute()
+{
+    TMainWindowFixture f;
+    f.Press();
+    for (int second = 0; second < 59; ++second)
+        f.Tick();
+    QVERIFY(!QFile::exists(f.HistoryPath()));
+    f.Tick();
+    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,60,60,0\n");
+    f.Release();
+    for (int second = 0; second < 60; ++second)
+        f.Tick();
+    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,60,120,1\n");
+}
+
+// A history that cannot be written is said once a run; the window keeps counting and still closes, and its
+// settings are written.
+void tst_HistoryStore::windowSaysAFailureOnce()
+{
+    TMainWindowFixture f(true);
+    TMessageBoxCatcher boxes;
+    const QString folder = QFileInfo(f.HistoryPath()).path();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    writeBytes(folder, "a file where the folder belongs");
+    for (int second = 0; second < 150; ++second)
+        f.Tick();
+    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to ") + f.HistoryPath()});
+    QCOMPARE(f.Form->TotalSeconds(), 150);
+    QVERIFY(f.Form->close());
+    QCOMPARE(boxes.Shown.size(), 1);
+    QCOMPARE(readBytes(f.IniPath()), FreshSettingsFile);
+}
+
+// "History..." opens one dialog beside the window; choosing it again brings the same one forward; while shown it
+// follows the counting.
+void tst_HistoryStore::historyDialogIsOneInstance()
+{
+    TMainWindowFixture f(true);
+    f.Tick(5);
+    // Where the screen has room beside the window (Qt would centre the dialog over it and hide it).
+    f.Form->move(600, 100);
+    f.Action("History1")->trigger();
+    auto* dialog = f.Form->findChild<THistoryDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QVERIFY2(!dialog->frameGeometry().intersects(f.Form->frameGeometry()),
+             qPrintable(QStringLiteral("the dialog at %1,%2 %3x%4 covers the window")
+                            .arg(dialog->x())
+                            .arg(dialog->y())
+                            .arg(dialog->width())
+                            .arg(dialog->height())));
+    auto* today = dialog->findChild<QLabel*>(QStringLiteral("Today Total"));
+    QCOMPARE(today->text(), QStringLiteral("00h 00m 05s"));
+    f.Tick();
+    QCOMPARE(today->text(), QStringLiteral("00h 00m 06s"));
+
+    // Moved by the person and closed, it comes back where they left it.
+    dialog->move(10, 20);
+    dialog->close();
+    f.Tick();
+    QCOMPARE(today->text(), QStringLiteral("00h 00m 06s")); // no work while closed
+    f.Action("History1")->trigger();
+    f.Action("History1")->trigger();
+    QCOMPARE(f.Form->findChildren<THistoryDialog*>().size(), 1);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->pos(), QPoint(10, 20));
+    QCOMPARE(today->text(), QStringLiteral("00h 00m 07s"));
+}
+
+QTEST_MAIN(tst_HistoryStore)
+#include "tst_historystore.moc"
