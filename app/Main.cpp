@@ -52,6 +52,8 @@ bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
 }
 
 // The value labels' colours as designed, for the light face they were chosen for.
+const QString WaitingCaption = QStringLiteral("I am wasting my time");
+
 const QColor DesignWasted(0, 0, 255);
 const QColor DesignTotal(255, 0, 0);
 const QColor DesignPercent(0, 0, 0);
@@ -86,6 +88,7 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
     connect(ui->Help1, &QAction::triggered, this, &TFormMain::Help1Click);
     connect(ui->History1, &QAction::triggered, this, &TFormMain::History1Click);
     connect(ui->ShowHint1, &QAction::triggered, this, &TFormMain::ShowHint1Click);
+    connect(ui->Waiting1, &QAction::triggered, this, &TFormMain::Waiting1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
     connect(ui->LimitGroup, &QActionGroup::triggered, this, &TFormMain::PercentageClick);
     FHold = new TButtonHold(ui->ButtonWait);
@@ -163,7 +166,8 @@ void TFormMain::FormCreate()
     FTotalSeconds = 0;
     FWastedSeconds = 0;
     FWaiting = false;
-    FSeconds = TSecondCounter(FClock());
+    FTime = TWaitingUnion(FClock());
+    FWindowFromMs = FTime.CountedMs();
 
     readSettings();
     checkMenuItems();
@@ -192,16 +196,23 @@ void TFormMain::FormClose()
 
 void TFormMain::TimerTimer()
 {
-    const qint64 seconds = FSeconds.Take(FClock());
-    if (seconds == 0)
+    const qint64 now = FClock();
+    const TWaitingUnion::TTick tick = FTime.Tick(now);
+    if (!tick.Expired.isEmpty()) {
+        if (tick.Expired.contains(FSwitch)) {
+            FSwitch = 0;
+            ui->Waiting1->setChecked(false);
+        }
+        showWaitingFace();
+        emit WaitsExpired(tick.Expired);
+    }
+    if (tick.Seconds == 0 && tick.WastedEndsMs.isEmpty())
         return;
 
-    FTotalSeconds += static_cast<qint32>(seconds);
-    if (FWaiting)
-        FWastedSeconds += static_cast<qint32>(seconds);
-    FHistory.CountSeconds(seconds, FWaiting);
-    FSecondsSinceSave += seconds;
-    const int percent = WastedPercent(FWastedSeconds, FTotalSeconds);
+    AddTick(FTotalSeconds, FWastedSeconds, tick, FWindowFromMs);
+    FHistory.CountTick(tick, now);
+    FSecondsSinceSave += tick.Seconds;
+    const int percent = Percent();
 
     ui->LabelWastedTime->setText(FormatDuration(FWastedSeconds));
     ui->LabelTotalTime->setText(FormatDuration(FTotalSeconds));
@@ -222,6 +233,12 @@ void TFormMain::TimerTimer()
         saveHistory();
     if (FHistoryDialog && FHistoryDialog->isVisible())
         refreshHistoryDialog();
+    emit Ticked();
+}
+
+int TFormMain::Percent() const
+{
+    return FTotalSeconds > 0 ? WastedPercent(FWastedSeconds, FTotalSeconds) : 0;
 }
 
 void TFormMain::saveHistory()
@@ -243,15 +260,18 @@ void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift)
     if (button != TMouseButton::mbLeft)
         return;
     if (shift == ssLeft) {
-        ui->ButtonWait->setText(QStringLiteral("I am wasting my time"));
+        ui->ButtonWait->setText(WaitingCaption);
         FWaiting = true;
+        FTime.SetHeld(true);
     } else if (shift == (ssCtrl | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("Resetting wasted time"));
         FWastedSeconds = 0;
+        FWindowFromMs = FTime.CountedMs();
     } else if (shift == (ssShift | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("Resetting total time"));
         FWastedSeconds = 0;
         FTotalSeconds = 0;
+        FWindowFromMs = FTime.CountedMs();
     } else if (shift == (ssShift | ssCtrl | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("I hate Windows\u00AE"));
     }
@@ -261,7 +281,63 @@ void TFormMain::ButtonWaitMouseUp()
 {
     setButtonShowHint(FHintSetting);
     FWaiting = false;
-    ui->ButtonWait->setText(QStringLiteral("Click Me"));
+    FTime.SetHeld(false);
+    ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
+}
+
+void TFormMain::showWaitingFace()
+{
+    // A press shows its own caption until it is released.
+    if (FHold->Idle())
+        ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
+}
+
+TWaitingUnion::TSource TFormMain::BeginWaiting()
+{
+    const TWaitingUnion::TSource source = FTime.Begin(FClock());
+    showWaitingFace();
+    return source;
+}
+
+bool TFormMain::EndWaiting(TWaitingUnion::TSource source)
+{
+    if (!FTime.End(source, FClock()))
+        return false;
+    showWaitingFace();
+    return true;
+}
+
+void TFormMain::RecordWaiting(qint64 milliseconds)
+{
+    FTime.Record(FClock(), milliseconds);
+}
+
+bool TFormMain::ToggleWaiting()
+{
+    if (FSwitch != 0) {
+        FTime.End(FSwitch, FClock());
+        FSwitch = 0;
+    } else {
+        FSwitch = FTime.Begin(FClock());
+    }
+    ui->Waiting1->setChecked(FSwitch != 0);
+    showWaitingFace();
+    return FSwitch != 0;
+}
+
+void TFormMain::Waiting1Click()
+{
+    // The item has toggled its own check mark; the switch follows it.
+    if (ui->Waiting1->isChecked() != (FSwitch != 0))
+        ToggleWaiting();
+}
+
+void TFormMain::Activate()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TFormMain::ButtonWaitClick()

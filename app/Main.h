@@ -4,6 +4,7 @@
 #include "core/Counting.h"
 #include "core/HistoryStore.h"
 #include "core/Settings.h"
+#include "core/Waiting.h"
 #include "platform/ShiftState.h"
 
 #include <QWidget>
@@ -38,6 +39,10 @@ public:
     qint32 TotalSeconds() const { return FTotalSeconds; }
     qint32 WastedSeconds() const { return FWastedSeconds; }
     bool Waiting() const { return FWaiting; }
+    // Whatever waits now: the button held, the switch on, a wait another program opened.
+    bool IsWaiting() const { return FTime.Active(); }
+    // The share the window shows, in whole percent.
+    int Percent() const;
     qint32 Limit() const { return FLimit; }
     bool HintSetting() const { return FHintSetting; }
 
@@ -51,9 +56,26 @@ public:
     // anything above 90 gives 90.
     static qint32 NearestLimit(qint32 limit);
 
+    // Waiting that other programs report, counted with the button's by one rule: overlaps count once.
+    TWaitingUnion::TSource BeginWaiting();
+    bool EndWaiting(TWaitingUnion::TSource source);
+    void RecordWaiting(qint64 milliseconds);
+    // The window's switch: starts waiting, or stops the waiting it started. True when it is now on.
+    bool ToggleWaiting();
+    bool WaitingSwitchedOn() const { return FSwitch != 0; }
+
+    // Brings the window to the front, as a second start asks.
+    void Activate();
+
     // The close a termination signal asks for (a logout, a shutdown, kill): the settings are written once; if that
     // fails the reason goes to standard error and the program ends with status 1 instead of waiting on a message.
     void CloseFromSignal();
+
+signals:
+    // A tick counted its seconds and the window shows them.
+    void Ticked();
+    // Waits other programs opened that were open too long and were ended.
+    void WaitsExpired(const QList<TWaitingUnion::TSource>& sources);
 
 public slots:
     void TimerTimer();
@@ -76,6 +98,7 @@ private slots:
     void ButtonWaitClick();
     void PercentageClick(QAction* sender);
     void ShowHint1Click();
+    void Waiting1Click();
 
 private:
     void FormCreate();
@@ -89,6 +112,8 @@ private:
     void checkMenuItems();
     void popupMenuOverButton();
     void setButtonShowHint(bool show);
+    // The button's caption when nothing presses it: waiting while anything waits.
+    void showWaitingFace();
     // True when the colour changed.
     bool setBarColor(const QColor& color);
     // Adds this run's unsaved seconds and clicks to the history file; a failure is said once a run and never
@@ -109,7 +134,9 @@ private:
     bool FHintSetting = true;
 
     TMonotonicClock FClock;
-    TSecondCounter FSeconds;
+    TWaitingUnion FTime;
+    qint64 FWindowFromMs = 0; // the window's counters hold the seconds counted after this (their last reset)
+    TWaitingUnion::TSource FSwitch = 0; // the switch's wait while it is on
     THistoryStore FHistory;
     qint64 FSecondsSinceSave = 0;
     bool FHistoryFailureSaid = false;

@@ -81,6 +81,13 @@ void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool waste
     FDayEndMs = FDay.addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
+void THistoryRecord::AddWasted(const QDateTime& end)
+{
+    const qint64 endMs = end.toMSecsSinceEpoch();
+    const QDate date = FDay.isValid() && endMs > FDayStartMs && endMs <= FDayEndMs ? FDay : end.addMSecs(-1).date();
+    ++FDays[date].Wasted;
+}
+
 void THistoryRecord::AddClick(const QDateTime& now)
 {
     ++FDays[now.date()].Clicks;

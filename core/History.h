@@ -32,6 +32,8 @@ public:
     // seconds whole seconds that end at now (the time of the tick that counts them), all of them wasted or none: a
     // tick that catches up on a stall spreads them over the dates they covered, split at local midnight.
     void AddSeconds(const QDateTime& now, qint64 seconds, bool wasted);
+    // One second already counted by AddSeconds, that ended at end, was wasted.
+    void AddWasted(const QDateTime& end);
     void AddClick(const QDateTime& now);
 
     const THistoryDays& Days() const { return FDays; }

@@ -9,9 +9,13 @@ THistoryStore::THistoryStore(QString fileName, TWallClock now)
     , FNow(now ? std::move(now) : TWallClock(&QDateTime::currentDateTime))
 { }
 
-void THistoryStore::CountSeconds(qint64 seconds, bool wasted)
+void THistoryStore::CountTick(const TWaitingUnion::TTick& tick, qint64 nowMs)
 {
-    FPending.AddSeconds(FNow(), seconds, wasted);
+    const QDateTime end = FNow().addMSecs(tick.EndMs - nowMs);
+    if (tick.Seconds > 0)
+        FPending.AddSeconds(end, tick.Seconds, false);
+    for (const qint64 wastedEnd : tick.WastedEndsMs)
+        FPending.AddWasted(end.addMSecs(wastedEnd - tick.EndMs));
 }
 
 void THistoryStore::CountClick()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/History.h"
+#include "core/Waiting.h"
 
 #include <QString>
 #include <functional>
@@ -20,7 +21,9 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
-    void CountSeconds(qint64 seconds, bool wasted);
+    // The seconds a tick counted, and those of them that were wasted, on the dates they ended on; nowMs is the
+    // reading of the tick's clock when it counted them.
+    void CountTick(const TWaitingUnion::TTick& tick, qint64 nowMs);
     void CountClick();
 
     // Adds what this run has not saved yet to the file. False when the file cannot be read or written; the figures

@@ -41,6 +41,15 @@ THistoryStore::TWallClock fixedAt(const QDateTime& when)
     };
 }
 
+// seconds counted by a tick at the store's now, all of them wasted or none.
+void countSeconds(THistoryStore& store, qint64 seconds, bool wasted)
+{
+    TWaitingUnion::TTick tick {seconds, 0, {}, {}};
+    for (qint64 back = seconds - 1; wasted && back >= 0; --back)
+        tick.WastedEndsMs.append(-back * 1000);
+    store.CountTick(tick, 0);
+}
+
 } // namespace
 
 void tst_HistoryStore::saveAndReadBack()
@@ -48,8 +57,8 @@ void tst_HistoryStore::saveAndReadBack()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("missing/Quobble/history.csv"));
     THistoryStore store(path, fixedAt(Noon));
-    store.CountSeconds(30, true);
-    store.CountSeconds(10, false);
+    countSeconds(store, 30, true);
+    countSeconds(store, 10, false);
     store.CountClick();
     QVERIFY(!QFile::exists(path)); // nothing is written before a save
     QVERIFY(store.Save());
@@ -58,7 +67,7 @@ void tst_HistoryStore::saveAndReadBack()
 
     // Saved figures are not added a second time; new ones are.
     QVERIFY(store.Save());
-    store.CountSeconds(5, false);
+    countSeconds(store, 5, false);
     QCOMPARE(store.Days(), (THistoryDays {{Noon.date(), {30, 45, 1}}}));
     QVERIFY(store.Save());
     QCOMPARE(readBytes(path), Header + "2026-12-16,30,45,1\n");
@@ -72,11 +81,11 @@ void tst_HistoryStore::twoRunningCopiesBothAdd()
     const QString path = folder.filePath(QStringLiteral("history.csv"));
     THistoryStore first(path, fixedAt(Noon));
     THistoryStore second(path, fixedAt(Noon.addDays(1)));
-    first.CountSeconds(60, true);
-    second.CountSeconds(100, false);
+    countSeconds(first, 60, true);
+    countSeconds(second, 100, false);
     QVERIFY(first.Save());
     QVERIFY(second.Save());
-    first.CountSeconds(40, false);
+    countSeconds(first, 40, false);
     QVERIFY(first.Save());
     QCOMPARE(readBytes(path), Header + "2026-12-16,60,100,0\n2026-12-17,0,100,0\n");
     // Each shows what the other saved once it reads the file again.
@@ -90,7 +99,7 @@ void tst_HistoryStore::foreignLinesKept()
     const QString path = folder.filePath(QStringLiteral("history.csv"));
     writeBytes(path, Header + "2026-12-16,1,2,3\nmy notes, not figures\n2026-12-1");
     THistoryStore store(path, fixedAt(Noon));
-    store.CountSeconds(8, false);
+    countSeconds(store, 8, false);
     QVERIFY(store.Save());
     QCOMPARE(readBytes(path), Header + "2026-12-16,1,10,3\nmy notes, not figures\n2026-12-1\n");
 }
@@ -119,7 +128,7 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
     }
 
     THistoryStore store(path, fixedAt(Noon));
-    store.CountSeconds(20, true);
+    countSeconds(store, 20, true);
     QVERIFY(!store.Save());
     if (blocker == QStringLiteral("huge"))
         QCOMPARE(QFileInfo(path).size(), TLockedFile::MaxSize + 1);
@@ -132,7 +141,7 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
         QVERIFY(QDir(path).removeRecursively());
     else
         QVERIFY(QFile::remove(path));
-    store.CountSeconds(1, false);
+    countSeconds(store, 1, false);
     QVERIFY(store.Save());
     QCOMPARE(readBytes(path), Header + "2026-12-16,20,21,0\n");
 }

@@ -60,12 +60,15 @@ void tst_Menu::structure()
     QStringList shown;
     for (QAction* item : popup()->actions())
         shown << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(shown, (QStringList {"&About...", "Help...", "&History...", "-", "Show Hint", "Limit", "-", "E&xit"}));
+    QCOMPARE(
+        shown,
+        (QStringList {"&About...", "Help...", "&History...", "-", "&Waiting", "Show Hint", "Limit", "-", "E&xit"}));
 
     QStringList names;
     for (QAction* item : popup()->actions())
         names << item->objectName();
-    QCOMPARE(names, (QStringList {"About1", "Help1", "History1", "N2", "ShowHint1", "Limit1", "N1", "Exit1"}));
+    QCOMPARE(names,
+             (QStringList {"About1", "Help1", "History1", "N2", "Waiting1", "ShowHint1", "Limit1", "N1", "Exit1"}));
 
     QMenu* limits = F->Action("Limit1")->menu();
     QVERIFY(limits);

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TWaitingUnion: which of the seconds counted in a run were spent waiting, whatever says so.
+#pragma once
+
+#include "core/Counting.h"
+
+#include <QHash>
+#include <QList>
+#include <map>
+
+// Wasted time is the measure of the union of the times in which anything says the person is waiting: the button
+// held at a tick, waits opened and closed by other programs, and waits recorded after they ended. Overlaps count
+// once, so wasted never exceeds total.
+//
+// Time comes in as milliseconds of a clock that never goes back; seconds go out whole, once a tick. Each counted
+// second of the run is one slot; a slot is counted as wasted at most once, and wasted seconds are handed out only as
+// the union's measure reaches whole seconds, to the slots it covers most (the newest first). A wait recorded after
+// it ended may so make earlier seconds of the run wasted; they are handed out with the tick that follows.
+class TWaitingUnion
+{
+public:
+    using TSource = quint32;
+
+    // What one tick counted: whole seconds of the run, and the end of each second newly counted as wasted.
+    struct TTick
+    {
+        qint64 Seconds = 0;
+        qint64 EndMs = 0; // the end of the last of Seconds
+        QList<qint64> WastedEndsMs; // ascending; may reach back before the seconds of this tick
+        QList<TSource> Expired; // open sources this tick ended because they were open for LongestWaitMs
+    };
+
+    // A wait can never stay open forever: one forgotten by whatever opened it ends after this long.
+    static constexpr qint64 LongestWaitMs = 12LL * 3600 * 1000;
+    // The longest a recorded wait may be.
+    static constexpr qint64 LongestRecordMs = 24LL * 3600 * 1000;
+    // How far back the union is kept; older parts are forgotten.
+    static constexpr qint64 MemoryMs = LongestRecordMs + 3600 * 1000;
+
+    explicit TWaitingUnion(qint64 startMs = 0);
+
+    // A source that waits from nowMs until it is ended, for LongestWaitMs at most.
+    TSource Begin(qint64 nowMs);
+    // False for a source that is unknown or already ended; that changes nothing.
+    bool End(TSource source, qint64 nowMs);
+    bool IsOpen(TSource source) const { return FOpen.contains(source); }
+    qsizetype OpenCount() const { return FOpen.size(); }
+
+    // A wait of durationMs that ended at nowMs. The part before the run started is not counted.
+    void Record(qint64 nowMs, qint64 durationMs);
+
+    // The button: held at a tick, every second that tick counts is wasted, as if it had been held all along.
+    void SetHeld(bool held) { FHeld = held; }
+    bool Held() const { return FHeld; }
+
+    // Anything waits now.
+    bool Active() const { return FHeld || !FOpen.isEmpty(); }
+
+    TTick Tick(qint64 nowMs);
+
+    qint64 StartMs() const { return FStartMs; }
+    // The end of the last second counted so far.
+    qint64 CountedMs() const { return FCountedMs; }
+
+private:
+    // Adds [fromMs, toMs) to the union; the newly covered part of seconds already counted is measured at once.
+    void cover(qint64 fromMs, qint64 toMs);
+    // The newly covered part [fromMs, toMs) of counted seconds goes to their slots.
+    void measureCounted(qint64 fromMs, qint64 toMs);
+    qint64 coveredWithin(qint64 fromMs, qint64 toMs) const;
+    void markWasted(qint64 slot);
+    bool isWasted(qint64 slot) const;
+    void forgetBefore(qint64 ms);
+
+    qint64 FStartMs;
+    TSecondCounter FSeconds;
+    qint64 FCountedMs; // the end of the last counted second
+    bool FHeld = false;
+    TSource FNextSource = 1;
+    QHash<TSource, qint64> FOpen; // open sources and when each began
+
+    std::map<qint64, qint64> FUnion; // disjoint [start, end) spans, at most MemoryMs old
+    qint64 FCoveredMs = 0; // the union's measure within the counted seconds
+    qint64 FWastedCount = 0; // seconds handed out as wasted
+    // Counted seconds the union covers in part or whole that are not wasted yet, by slot (the second that ends at
+    // FStartMs + slot * 1000), with the milliseconds covered.
+    std::map<qint64, qint64> FCandidates;
+    std::map<qint64, qint64> FWastedSlots; // slots handed out as wasted, as [first, past the last) runs
+};
+
+// The main window's share of a tick. Its counters can be reset on their own, and a recorded wait may reach back before
+// the reset: of the wasted seconds, they take those that end after countFromMs (the CountedMs() of the last reset),
+// so wasted never exceeds total there either.
+void AddTick(qint32& totalSeconds, qint32& wastedSeconds, const TWaitingUnion::TTick& tick, qint64 countFromMs);
