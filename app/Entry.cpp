@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// RunQuobble: the command line read, then the command or the window.
 #include "app/Entry.h"
 
+#include "app/CommandLine.h"
+#include "app/Commands.h"
 #include "app/Main.h"
+#include "app/WaitService.h"
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
 #include "platform/SignalWatcher.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <cstdio>
 
-int RunQuobble(int& argc, char** argv, const TStartupStep& step)
+namespace {
+
+int runWindow(int& argc, char** argv, const TStartupStep& step)
 {
     const auto reached = [&](const char* name, QWidget* mainWindow) {
         if (step)
@@ -24,6 +32,11 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
     PreferPlainX11Images();
 
     QApplication application(argc, argv);
+    // Qt has taken its own options (-platform and the like) out; anything else is not the window's.
+    if (const QStringList rest = QApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::fprintf(stderr, "quobble: unknown argument '%s'\nTry 'quobble --help'.\n", qPrintable(rest.first()));
+        return UsageError;
+    }
     QApplication::setApplicationName(QStringLiteral("Quobble"));
     // Lets the desktop match the window to its menu entry and icon (the Wayland app id, the X11 desktop-file hint).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
@@ -34,6 +47,20 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
     TSignalWatcher signalWatcher;
 
     TFormMain FormMain;
+    // One window per session: where one already has the bus name, it comes to the front and this start ends. Without
+    // a session bus every start has its window, as before.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    TWaitService service(FormMain, bus);
+    if (bus.isConnected() && !service.Register()) {
+        QDBusMessage activate
+            = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
+                                             QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+        activate << QVariantMap();
+        if (bus.call(activate, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
+            return 0;
+        std::fprintf(stderr, "quobble: another Quobble window runs in this session but does not answer\n");
+        return 1;
+    }
     // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.
     TFormHelpMe FormHelpMe(&FormMain);
     FormMain.SetHelpDialog(&FormHelpMe);
@@ -44,4 +71,17 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
     QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &TFormMain::CloseFromSignal);
 
     return QApplication::exec();
+}
+
+} // namespace
+
+int RunQuobble(int& argc, char** argv, const TStartupStep& step)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine command = ParseCommandLine(arguments);
+    if (command.Kind == TCommandLine::ckWindow)
+        return runWindow(argc, argv, step);
+    return RunCommand(command, argc, argv);
 }

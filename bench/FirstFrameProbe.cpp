@@ -57,8 +57,9 @@ long long parseEpochMicros(const char* text)
 
 } // namespace
 
-void TFirstFrameProbe::ReadCommandLine(int argc, char* argv[])
+void TFirstFrameProbe::ReadCommandLine(int& argc, char* argv[])
 {
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--t0=", 5) == 0)
             StartMicros = parseEpochMicros(argv[i] + 5);
@@ -66,7 +67,11 @@ void TFirstFrameProbe::ReadCommandLine(int argc, char* argv[])
             QuitOnFirstFrame = true;
         else if (std::strncmp(argv[i], "--memory-after=", 15) == 0)
             MemoryAfterMs = std::atoi(argv[i] + 15);
+        else
+            argv[kept++] = argv[i];
     }
+    argc = kept;
+    argv[argc] = nullptr;
     Mark("main");
 }
 

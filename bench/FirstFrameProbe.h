@@ -16,8 +16,9 @@ class TFirstFrameProbe : public QObject
 public:
     // Reads --t0=SECONDS.MICROS (the launcher's wall clock just before exec, as bash's EPOCHREALTIME prints it),
     // --quit-on-first-frame and --memory-after=MS (MS milliseconds after the first frame, report the process's
-    // resident and proportional set sizes, then close) from the command line; call it first thing in main().
-    static void ReadCommandLine(int argc, char* argv[]);
+    // resident and proportional set sizes, then close) from the command line, and takes them out of it; call it
+    // first thing in main().
+    static void ReadCommandLine(int& argc, char* argv[]);
 
     // Notes a start-up step with the time since t0, for the report that is printed on the first frame.
     static void Mark(const char* step);
