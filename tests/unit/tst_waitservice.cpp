@@ -1,0 +1,401 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's service on a private session bus: waits as leases that always end, caps and bad input, the
+// properties and their change signal, one window per session. Runs under dbus-run-session.
+#include "TestPaths.h"
+#include "app/Main.h"
+#include "app/WaitService.h"
+#include "support/MainWindowFixture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+class tst_WaitService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void waitsCountOnceAndEnd();
+    void aCallerThatLeavesEndsItsWaits();
+    void aOneShotCallEndsAtOnce();
+    void aWaitTiedToAProcessEndsWithIt();
+    void badInputChangesNothing_data();
+    void badInputChangesNothing();
+    void aCallerHoldsAtMost64();
+    void labelsAreCutAndCleaned();
+    void onlyTheOpenerEndsAWait();
+    void forgottenWaitsEndAfterTwelveHours();
+    void toggleIsTheMenuItem();
+    void propertiesSignalOncePerTick();
+    void aSecondStartLeavesOneWindow();
+
+private:
+    // A call from a connection of its own, as another program makes it; the reply is waited for while this process
+    // serves the call.
+    // A connection of its own, as another program has; it is named, and no object here holds on to it, so that
+    // leaving the bus (disconnectFromBus) really closes it.
+    QString newClient();
+    QDBusMessage call(const QString& client, const QString& method, const QVariantList& arguments);
+    QVariantMap properties(const QString& client);
+
+    std::unique_ptr<TMainWindowFixture> F;
+    std::unique_ptr<TWaitService> Service;
+    QStringList Clients;
+};
+
+// Notes what PropertiesChanged says.
+class TPropertiesListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> Changes;
+
+public slots:
+    void changed(const QString& /*interface*/, const QVariantMap& values, const QStringList& /*invalidated*/)
+    {
+        Changes.append(values);
+    }
+};
+
+namespace {
+
+QString errorOf(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() + u' ' + reply.errorMessage() : QString();
+}
+
+} // namespace
+
+void tst_WaitService::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("No session bus: run this under dbus-run-session");
+}
+
+void tst_WaitService::init()
+{
+    F = std::make_unique<TMainWindowFixture>();
+    Service = std::make_unique<TWaitService>(*F->Form, QDBusConnection::sessionBus());
+    QVERIFY(Service->Register());
+}
+
+void tst_WaitService::cleanup()
+{
+    for (const QString& name : std::as_const(Clients))
+        QDBusConnection::disconnectFromBus(name);
+    Clients.clear();
+    Service.reset();
+    F.reset();
+}
+
+QString tst_WaitService::newClient()
+{
+    const QString name = QStringLiteral("client%1").arg(Clients.size());
+    Clients << name;
+    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    return name;
+}
+
+QDBusMessage tst_WaitService::call(const QString& client, const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
+                                                          TWaitService::InterfaceName, method);
+    message.setArguments(arguments);
+    return QDBusConnection(client).call(message, QDBus::BlockWithGui, 5000);
+}
+
+QVariantMap tst_WaitService::properties(const QString& client)
+{
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    message << TWaitService::InterfaceName;
+    const QDBusMessage reply = QDBusConnection(client).call(message, QDBus::BlockWithGui, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage ? qdbus_cast<QVariantMap>(reply.arguments().value(0))
+                                                      : QVariantMap();
+}
+
+void tst_WaitService::waitsCountOnceAndEnd()
+{
+    // Two programs wait at once for four seconds: the window counts four, not eight, and is done when both end.
+    const QString first = newClient();
+    const QString second = newClient();
+    const uint a
+        = call(first, QStringLiteral("BeginWait"), {QStringLiteral("make"), QVariantMap()}).arguments()[0].toUInt();
+    const uint b
+        = call(second, QStringLiteral("BeginWait"), {QStringLiteral("tests"), QVariantMap()}).arguments()[0].toUInt();
+    QVERIFY(a != 0 && b != 0 && a != b);
+    QCOMPARE(properties(first).value(QStringLiteral("Labels")).toStringList(),
+             QStringList({QStringLiteral("make"), QStringLiteral("tests")}));
+    QCOMPARE(F->Button->text(), QStringLiteral("I am wasting my time"));
+    F->Tick(4);
+    QCOMPARE(errorOf(call(first, QStringLiteral("EndWait"), {a})), QString());
+    QVERIFY(properties(first).value(QStringLiteral("Waiting")).toBool());
+    QCOMPARE(errorOf(call(second, QStringLiteral("EndWait"), {b})), QString());
+    const QVariantMap after = properties(first);
+    QVERIFY(!after.value(QStringLiteral("Waiting")).toBool());
+    QCOMPARE(F->Button->text(), QStringLiteral("Click Me"));
+    F->Tick();
+    QCOMPARE(F->Form->WastedSeconds(), 4);
+    QCOMPARE(F->Form->TotalSeconds(), 5);
+    const QVariantMap figures = properties(first);
+    QCOMPARE(figures.value(QStringLiteral("WastedSeconds")).toUInt(), 4u);
+    QCOMPARE(figures.value(QStringLiteral("TotalSeconds")).toUInt(), 5u);
+    QCOMPARE(figures.value(QStringLiteral("Percent")).toUInt(), 80u);
+    // Ending again, or a cookie never given, is harmless.
+    QCOMPARE(errorOf(call(first, QStringLiteral("EndWait"), {a})), QString());
+    QCOMPARE(errorOf(call(first, QStringLiteral("EndWait"), {4711u})), QString());
+}
+
+void tst_WaitService::aCallerThatLeavesEndsItsWaits()
+{
+    // A program killed while it waits never ends its waits; its connection going does.
+    const QString client = newClient();
+    call(client, QStringLiteral("BeginWait"), {QStringLiteral("one"), QVariantMap()});
+    call(client, QStringLiteral("BeginWait"), {QStringLiteral("two"), QVariantMap()});
+    QVERIFY(F->Form->IsWaiting());
+    QDBusConnection::disconnectFromBus(client);
+    QTRY_VERIFY_WITH_TIMEOUT(!F->Form->IsWaiting(), 1000);
+    QCOMPARE(Service->Labels(), QStringList());
+}
+
+void tst_WaitService::aOneShotCallEndsAtOnce()
+{
+    // A caller that has left by the time its call is served (gdbus, dbus-send) is never reported as leaving: its wait
+    // ends as soon as it is opened.
+    const QString client = newClient();
+    QDBusMessage message = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
+                                                          TWaitService::InterfaceName, QStringLiteral("BeginWait"));
+    message << QStringLiteral("one shot") << QVariantMap();
+    QVERIFY(QDBusConnection(client).send(message));
+    QDBusConnection::disconnectFromBus(client);
+    // The bus delivers that call before any of a connection made after it: the next caller gets the second cookie,
+    // the first having gone to the call that left, whose wait is over.
+    const QString next = newClient();
+    const uint cookie
+        = call(next, QStringLiteral("BeginWait"), {QStringLiteral("next"), QVariantMap()}).arguments()[0].toUInt();
+    QCOMPARE(cookie, 2u);
+    QCOMPARE(Service->Labels(), QStringList({QStringLiteral("next")}));
+}
+
+void tst_WaitService::aWaitTiedToAProcessEndsWithIt()
+{
+    // Tied to a process, a wait outlives the call that opened it and ends with the process.
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    const QString client = newClient();
+    const QDBusMessage reply
+        = call(client, QStringLiteral("BeginWait"),
+               {QStringLiteral("sleeping"), QVariantMap {{QStringLiteral("pid"), sleeper.processId()}}});
+    QCOMPARE(errorOf(reply), QString());
+    QDBusConnection::disconnectFromBus(client);
+    QTest::qWait(300);
+    QVERIFY(F->Form->IsWaiting());
+    sleeper.kill();
+    QVERIFY(sleeper.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!F->Form->IsWaiting(), 1000);
+}
+
+void tst_WaitService::badInputChangesNothing_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("the first process") << "BeginWait"
+                                       << QVariantList {QStringLiteral("x"), QVariantMap {{QStringLiteral("pid"), 1}}}
+                                       << "InvalidArgs Process 1 cannot hold a wait";
+    QTest::newRow("a pid below it") << "BeginWait"
+                                    << QVariantList {QStringLiteral("x"), QVariantMap {{QStringLiteral("pid"), -7}}}
+                                    << "InvalidArgs Process -7 cannot hold a wait";
+    QTest::newRow("a process that is not there")
+        << "BeginWait" << QVariantList {QStringLiteral("x"), QVariantMap {{QStringLiteral("pid"), 4'000'000}}}
+        << "InvalidArgs";
+    QTest::newRow("a pid as text") << "BeginWait"
+                                   << QVariantList {QStringLiteral("x"),
+                                                    QVariantMap {{QStringLiteral("pid"), QStringLiteral("12")}}}
+                                   << "InvalidArgs The option 'pid' must be an integer";
+    QTest::newRow("an unknown option") << "BeginWait"
+                                       << QVariantList {QStringLiteral("x"),
+                                                        QVariantMap {{QStringLiteral("timeout"), 5}}}
+                                       << "InvalidArgs Unknown option 'timeout'";
+    QTest::newRow("a recorded wait longer than a day")
+        << "RecordWait" << QVariantList {QVariant::fromValue(qulonglong(24LL * 3600 * 1000 + 1)), QStringLiteral("x")}
+        << "InvalidArgs A recorded wait lasts at most 24 hours";
+    QTest::newRow("wrong argument types") << "BeginWait" << QVariantList {42, QStringLiteral("x")} << "UnknownMethod";
+}
+
+void tst_WaitService::badInputChangesNothing()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, error);
+    const QString client = newClient();
+    F->Tick(10);
+    const QString said = errorOf(call(client, method, arguments));
+    QVERIFY2(said.contains(error) && !error.isEmpty(), qPrintable(said));
+    QVERIFY(!F->Form->IsWaiting());
+    QCOMPARE(Service->Labels(), QStringList());
+    F->Tick();
+    QCOMPARE(F->Form->WastedSeconds(), 0);
+}
+
+void tst_WaitService::aCallerHoldsAtMost64()
+{
+    const QString client = newClient();
+    QList<uint> cookies;
+    for (int i = 0; i < TWaitService::MaxWaitsPerCaller; ++i) {
+        const QDBusMessage reply = call(client, QStringLiteral("BeginWait"), {QString::number(i), QVariantMap()});
+        QCOMPARE(errorOf(reply), QString());
+        cookies << reply.arguments()[0].toUInt();
+    }
+    QVERIFY(errorOf(call(client, QStringLiteral("BeginWait"), {QStringLiteral("one more"), QVariantMap()}))
+                .startsWith(QStringLiteral("org.example.Quobble.Error.TooManyWaits")));
+    QCOMPARE(Service->Labels().size(), TWaitService::MaxWaitsPerCaller);
+    // Another program is not held back by this one, and an ended wait makes room.
+    const QString other = newClient();
+    QCOMPARE(errorOf(call(other, QStringLiteral("BeginWait"), {QStringLiteral("other"), QVariantMap()})), QString());
+    call(client, QStringLiteral("EndWait"), {cookies.first()});
+    QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"), {QStringLiteral("again"), QVariantMap()})), QString());
+}
+
+void tst_WaitService::labelsAreCutAndCleaned()
+{
+    const QString client = newClient();
+    const QString label = QStringLiteral("make\tall\n\x1b[31mred\u202e") + QString(300, u'x');
+    QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"), {label, QVariantMap()})), QString());
+    const QString kept = Service->Labels().value(0);
+    QCOMPARE(kept.size(), TWaitService::MaxLabelLength);
+    QVERIFY2(kept.startsWith(QStringLiteral("make all  [31mred ")), qPrintable(kept));
+    for (const QChar c : kept)
+        QVERIFY(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
+    // A character outside the basic plane is kept whole or not at all.
+    QCOMPARE(TWaitService::CleanLabel(QString(199, u'a') + QStringLiteral("\U0001F600")), QString(199, u'a'));
+    QCOMPARE(TWaitService::CleanLabel(QString(198, u'a') + QStringLiteral("\U0001F600")),
+             QString(198, u'a') + QStringLiteral("\U0001F600"));
+}
+
+void tst_WaitService::onlyTheOpenerEndsAWait()
+{
+    const QString opener = newClient();
+    const QString other = newClient();
+    const uint cookie
+        = call(opener, QStringLiteral("BeginWait"), {QStringLiteral("mine"), QVariantMap()}).arguments()[0].toUInt();
+    QCOMPARE(errorOf(call(other, QStringLiteral("EndWait"), {cookie})), QString());
+    QVERIFY(F->Form->IsWaiting());
+    call(opener, QStringLiteral("EndWait"), {cookie});
+    QVERIFY(!F->Form->IsWaiting());
+}
+
+void tst_WaitService::forgottenWaitsEndAfterTwelveHours()
+{
+    const QString client = newClient();
+    call(client, QStringLiteral("BeginWait"), {QStringLiteral("forgotten"), QVariantMap()});
+    F->Tick(12 * 3600 - 1);
+    QVERIFY(F->Form->IsWaiting());
+    F->Tick();
+    QVERIFY(!F->Form->IsWaiting());
+    QCOMPARE(Service->Labels(), QStringList());
+    QCOMPARE(F->Form->WastedSeconds(), 12 * 3600);
+    // Ending it now is as harmless as any ended wait.
+    QCOMPARE(errorOf(call(client, QStringLiteral("EndWait"), {1u})), QString());
+}
+
+void tst_WaitService::toggleIsTheMenuItem()
+{
+    const QString client = newClient();
+    QAction* item = F->Action("Waiting1");
+    QVERIFY(!item->isChecked());
+    call(client, QStringLiteral("ToggleWaiting"), {});
+    QVERIFY(item->isChecked());
+    QCOMPARE(Service->Labels(), QStringList({QStringLiteral("switch")}));
+    QCOMPARE(F->Button->text(), QStringLiteral("I am wasting my time"));
+    F->Tick(3);
+    item->trigger(); // the menu switches it off
+    QVERIFY(!properties(client).value(QStringLiteral("Waiting")).toBool());
+    QCOMPARE(F->Button->text(), QStringLiteral("Click Me"));
+    F->Tick();
+    QCOMPARE(F->Form->WastedSeconds(), 3);
+    // The twelve-hour limit holds for the switch too, and its item says so.
+    call(client, QStringLiteral("ToggleWaiting"), {});
+    F->Tick(12 * 3600);
+    QVERIFY(!item->isChecked());
+    QVERIFY(!F->Form->IsWaiting());
+}
+
+void tst_WaitService::propertiesSignalOncePerTick()
+{
+    // A panel follows the window through PropertiesChanged: one signal a tick at most, and a wait that begins
+    // between ticks is told with the next one.
+    const QString client = newClient();
+    TPropertiesListener listener;
+    QVERIFY(QDBusConnection(client).connect(
+        TWaitService::ServiceName, TWaitService::ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"), &listener, SLOT(changed(QString, QVariantMap, QStringList))));
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 1);
+    QCOMPARE(listener.Changes[0].value(QStringLiteral("TotalSeconds")).toUInt(), 1u);
+    QVERIFY(!listener.Changes[0].contains(QStringLiteral("Waiting")));
+
+    call(client, QStringLiteral("BeginWait"), {QStringLiteral("build"), QVariantMap()});
+    QTest::qWait(100);
+    QCOMPARE(listener.Changes.size(), 1);
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 2);
+    QCOMPARE(listener.Changes[1].value(QStringLiteral("Waiting")).toBool(), true);
+    QCOMPARE(listener.Changes[1].value(QStringLiteral("Labels")).toStringList(),
+             QStringList({QStringLiteral("build")}));
+    QCOMPARE(listener.Changes[1].value(QStringLiteral("TotalSeconds")).toUInt(), 2u);
+    F->Tick();
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 4);
+    QTest::qWait(100);
+    QCOMPARE(listener.Changes.size(), 4);
+}
+
+void tst_WaitService::aSecondStartLeavesOneWindow()
+{
+    // Another window of this session: started while the test's window has the name, it brings that one to the front
+    // and ends at once with status 0, leaving the name where it was.
+    Service.reset();
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+    QVERIFY(first.waitForStarted());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(TWaitService::ServiceName), 10000);
+    const QString owner = bus->serviceOwner(TWaitService::ServiceName);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(bus->serviceOwner(TWaitService::ServiceName).value(), owner);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+QTEST_MAIN(tst_WaitService)
+#include "tst_waitservice.moc"
