@@ -6,7 +6,6 @@
 #include "dialogs/HelpMe.h"
 #include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
 // The text a label or a push button shows; a null string when there is no such component.
 static QString shownText(const QWidget* widget)
@@ -58,20 +58,17 @@ private slots:
     void helpLinkAndReuse();
 
 private:
-    UrlCatcher FCatcher;
+    std::unique_ptr<TUrlCatcher> FCatcher;
 };
 
 void tst_Dialogs::init()
 {
-    FCatcher.Opened.clear();
-    for (const char* scheme : {"mailto", "http", "https"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &FCatcher, "open");
+    FCatcher = std::make_unique<TUrlCatcher>();
 }
 
 void tst_Dialogs::cleanup()
 {
-    for (const char* scheme : {"mailto", "http", "https"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    FCatcher.reset();
 }
 
 void tst_Dialogs::aboutDesign()
@@ -167,8 +164,8 @@ void tst_Dialogs::aboutLinks()
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
 
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.Opened.size(), 1);
-    const QUrl opened = FCatcher.Opened.first();
+    QCOMPARE(FCatcher->Opened.size(), 1);
+    const QUrl opened = FCatcher->Opened.first();
     QCOMPARE(opened.toString(QUrl::FullyDecoded), address);
     if (address.startsWith(QStringLiteral("mailto:"))) {
         QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
@@ -195,7 +192,7 @@ void tst_Dialogs::aboutWebLinkOpensAndTurnsPurple()
     QVERIFY(textColours().contains(0x0000FF));
     QVERIFY(!textColours().contains(0x800080));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.Opened.size(), 1);
+    QCOMPARE(FCatcher->Opened.size(), 1);
     QVERIFY(textColours().contains(0x800080));
     QVERIFY(!textColours().contains(0x0000FF));
 }

@@ -8,7 +8,6 @@
 #include "support/ModalHelper.h"
 #include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -262,11 +261,9 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
 {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("data/Quobble"));
-    UrlCatcher desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    TUrlCatcher desktop;
     FDialog->SetSource({}, folder);
     FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(desktop.Opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
     QVERIFY(QFileInfo(folder).isDir());
 }

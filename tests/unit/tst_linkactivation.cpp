@@ -112,8 +112,7 @@ void tst_LinkActivation::activation()
     });
     QVERIFY(link);
     if (!desktopOpens) {
-        // A registered handler without a usable slot: the desktop reports failure, no real program is started.
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &F->Catcher, "noSuchSlot");
+        F->Catcher.Refuse(QStringLiteral("http"));
         if (before != 0 && execute != 0)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("noSuchSlot"));
     }
