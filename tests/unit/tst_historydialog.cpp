@@ -6,6 +6,7 @@
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
 #include "support/ModalHelper.h"
+#include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
 
 #include <QFile>
@@ -233,7 +234,7 @@ void tst_HistoryDialog::chartIsEmptyWithoutDays()
 void tst_HistoryDialog::exportWritesTheCsv()
 {
     QTemporaryDir folder;
-    const QByteArray csv = "date,wasted_seconds,total_seconds,clicks\n2026-12-16,1,2,3\n";
+    const QByteArray csv = HistoryHeader + "2026-12-16,1,2,3\n";
     FDialog->SetSource([&] { return csv; }, folder.path());
     const QString path = folder.filePath(QStringLiteral("export.csv"));
     WhenModal([&](QWidget* modal) {

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalHelper.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,23 +30,13 @@ private slots:
 private:
     void writeIni(const QByteArray& content) const
     {
-        QDir().mkpath(QFileInfo(F->IniPath()).path());
-        QFile file(F->IniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    QByteArray readIni() const
-    {
-        QFile file(F->IniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QVERIFY(QDir().mkpath(QFileInfo(F->IniPath()).path()));
+        writeBytes(F->IniPath(), content);
     }
 
     std::unique_ptr<TMainWindowFixture> F;
     std::unique_ptr<TMessageBoxCatcher> FErrors;
 };
-
-static const QByteArray DesignFile = "[Settings]\nLeft=432\nTop=343\nLimit=50\nShowHint=1\n"
-                                     "Yes that is a great software=Developped by Orvalin\n";
 
 void tst_Settings::init()
 {
@@ -70,7 +61,7 @@ void tst_Settings::firstRunWritesTheDesign()
     QVERIFY(form->HintSetting());
     QVERIFY(form->findChild<QAction*>(QStringLiteral("N501"))->isChecked());
     QVERIFY(form->close());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
     QVERIFY(FErrors->Shown.isEmpty());
 }
 
@@ -138,7 +129,7 @@ void tst_Settings::changesAreSavedOnClose()
     form->findChild<QAction*>(QStringLiteral("N801"))->trigger();
     form->move(150, 160);
     QVERIFY(form->close());
-    QCOMPARE(readIni(),
+    QCOMPARE(readBytes(F->IniPath()),
              QByteArray("; kept as it is\n[Other]\nx=1\n\n[Settings]\nLimit=80\nLeft=150\nTop=160\n"
                         "ShowHint=0\nYes that is a great software=Developped by Orvalin\n"));
 
@@ -155,7 +146,7 @@ void tst_Settings::exitWritesLikeTheCloseBox()
     form->show();
     form->findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
     QVERIFY(form->isHidden());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
 }
 
 // A close that cannot write shows why, does not complete, and a later close writes everything.
@@ -183,7 +174,7 @@ void tst_Settings::failedWriteKeepsTheWindowOpen()
     QVERIFY(QFile::remove(blocker.fileName()));
     QVERIFY(form->close());
     QVERIFY(form->isHidden());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
     QCOMPARE(FErrors->Shown.size(), 1);
 }
 
