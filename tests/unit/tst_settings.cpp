@@ -75,10 +75,6 @@ void tst_Settings::startReads_data()
     const QPoint design(432, 343);
     QTest::newRow("stored values") << QByteArray("[Settings]\nLeft=100\nTop=120\nLimit=70\nShowHint=0\n")
                                    << QPoint(100, 120) << 70 << false;
-    QTest::newRow("hex limit") << QByteArray("[Settings]\nLimit=0x1E\n") << design << 30 << true;
-    QTest::newRow("limit not a number") << QByteArray("[Settings]\nLimit=abc\n") << design << 50 << true;
-    QTest::newRow("hint 2 is true") << QByteArray("[Settings]\nShowHint=2\n") << design << 50 << true;
-    QTest::newRow("hint not a number") << QByteArray("[Settings]\nShowHint=abc\n") << design << 50 << true;
     QTest::newRow("partly off the left edge")
         << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(-50, 10) << 50 << true;
     QTest::newRow("wholly off every screen")
@@ -94,8 +90,10 @@ void tst_Settings::startReads_data()
     QTest::newRow("limit below the steps") << QByteArray("[Settings]\nLimit=5\n") << design << 10 << true;
     QTest::newRow("limit above the steps") << QByteArray("[Settings]\nLimit=95\n") << design << 90 << true;
     QTest::newRow("limit zero") << QByteArray("[Settings]\nLimit=0\n") << design << 10 << true;
-    QTest::newRow("hand-edited case and blanks")
-        << QByteArray("[settings]\r\n  LEFT = 200 \r\nlimit=20\r\n") << QPoint(200, 343) << 20 << true;
+    // The rules of the text are the settings text's own (tst_initext); one hand-edited file shows that a start reads
+    // through them: names in any case, blanks, CR LF, a hexadecimal limit, any non-zero hint as true.
+    QTest::newRow("hand-edited") << QByteArray("[settings]\r\n  LEFT = 200 \r\nlimit=0x14\r\nShowHint=2\r\n")
+                                 << QPoint(200, 343) << 20 << true;
 }
 
 void tst_Settings::startReads()
