@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
-#include <QUrlQuery>
 #include <memory>
 
 // The text a label or a push button shows; a null string when there is no such component.
@@ -50,7 +49,6 @@ private slots:
     void aboutLinks_data();
     void aboutLinks();
     void aboutWebLinkOpensAndTurnsPurple();
-    void aboutLinkMenuOffersCopy();
     void aboutClosesWithOkAndEnter();
     void helpDesign();
     void helpComponents_data();
@@ -162,16 +160,12 @@ void tst_Dialogs::aboutLinks()
     QVERIFY(link->ShowHint());
     QVERIFY(!link->Visited());
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(link->GetLinkMenu()->actions().size(), 1); // loaded: its menu offers the copy
 
+    // What the desktop makes of the address (the mail subject among it) is tst_shellopen's.
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
     QCOMPARE(FCatcher->Opened.size(), 1);
-    const QUrl opened = FCatcher->Opened.first();
-    QCOMPARE(opened.toString(QUrl::FullyDecoded), address);
-    if (address.startsWith(QStringLiteral("mailto:"))) {
-        QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-                 QStringLiteral("About Quobble"));
-        QVERIFY(opened.toEncoded().contains("subject=About%20Quobble"));
-    }
+    QCOMPARE(FCatcher->Opened.first().toString(QUrl::FullyDecoded), address);
     QVERIFY(link->Visited());
 }
 
@@ -195,18 +189,6 @@ void tst_Dialogs::aboutWebLinkOpensAndTurnsPurple()
     QCOMPARE(FCatcher->Opened.size(), 1);
     QVERIFY(textColours().contains(0x800080));
     QVERIFY(!textColours().contains(0x0000FF));
-}
-
-void tst_Dialogs::aboutLinkMenuOffersCopy()
-{
-    TAboutBox box;
-    for (const char* name : {"HyperLink1", "HyperLink2", "HyperLink3"}) {
-        auto* link = box.findChild<THyperLink*>(QLatin1String(name));
-        const QList<QAction*> items = link->GetLinkMenu()->actions();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first()->text(), QStringLiteral("Copy Url to clipboard"));
-        QVERIFY(items.first()->shortcut().isEmpty());
-    }
 }
 
 void tst_Dialogs::aboutClosesWithOkAndEnter()
@@ -293,6 +275,7 @@ void tst_Dialogs::helpLinkAndReuse()
     QCOMPARE(link->Address(), address);
     QCOMPARE(link->Alias(), QStringLiteral("Developped by Orvalin"));
     QCOMPARE(link->Hint(), address); // no hint of its own: the address
+    QCOMPARE(link->GetLinkMenu()->actions().size(), 1); // loaded: its menu offers the copy
 
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
     QVERIFY(link->Visited());

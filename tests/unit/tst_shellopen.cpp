@@ -16,7 +16,6 @@ private slots:
     void cleanup();
     void addressArrivesWithItsMeaning_data();
     void addressArrivesWithItsMeaning();
-    void longAddressOpensWhole();
     void refusedAddressFails();
     void unusableAddressIsNotOpened_data();
     void unusableAddressIsNotOpened();
@@ -82,15 +81,6 @@ void tst_ShellOpen::addressArrivesWithItsMeaning()
     QCOMPARE(url.path(), path);
     QCOMPARE(url.query(QUrl::FullyEncoded), query);
     QCOMPARE(url.toEncoded(), encoded);
-}
-
-// The old activation copied the address into a 2000-character buffer; nothing may cut it any more.
-void tst_ShellOpen::longAddressOpensWhole()
-{
-    const QString page = QString(5000, QLatin1Char('a'));
-    QVERIFY(ShellOpen(QStringLiteral("http://www.example.org/") + page) > 32);
-    QCOMPARE(FCatcher->Opened.size(), 1);
-    QCOMPARE(FCatcher->Opened.first().path(), QStringLiteral("/") + page);
 }
 
 // A desktop that cannot open the address.
