@@ -185,7 +185,7 @@ void tst_ButtonHold::holdTakenAway_data()
     };
     const THoldLoss modalBox = [](TMainWindowFixture& f) {
         bool waitingWhileOpen = true;
-        WhenModal([&](QWidget* modal) {
+        whenModal([&](QWidget* modal) {
             waitingWhileOpen = f.Form->Waiting();
             modal->close();
         });

@@ -237,7 +237,7 @@ void tst_HistoryDialog::exportWritesTheCsv()
     const QByteArray csv = HistoryHeader + "2026-12-16,1,2,3\n";
     FDialog->SetSource([&] { return csv; }, folder.path());
     const QString path = folder.filePath(QStringLiteral("export.csv"));
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* edit = modal->findChild<QLineEdit*>();
         QVERIFY(edit);
         edit->setText(path);

@@ -144,7 +144,7 @@ void tst_Menu::aboutBoxIsNewEachTime()
 {
     QList<QPointer<QWidget>> boxes;
     for (int i = 0; i < 2; ++i) {
-        WhenModal([&](QWidget* modal) {
+        whenModal([&](QWidget* modal) {
             boxes << modal;
             QVERIFY(qobject_cast<TAboutBox*>(modal));
             modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
@@ -162,7 +162,7 @@ void tst_Menu::helpShowsTheHelpDialog()
     TFormHelpMe help(F->Form.get());
     F->Form->SetHelpDialog(&help);
     QWidget* seen = nullptr;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         seen = modal;
         modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     });
@@ -190,7 +190,7 @@ void tst_Menu::f1InMenuOpensAbout()
         QVERIFY(QTest::qWaitForWindowExposed(limits));
     }
     bool aboutOpened = false;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
         modal->close();
     });
@@ -232,7 +232,7 @@ void tst_Menu::doubleClick()
         QCOMPARE(F->Form->childAt(where), nullptr);
 
     bool aboutOpened = false;
-    WhenModal(
+    whenModal(
         [&](QWidget* modal) {
             aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
             modal->close();
@@ -278,7 +278,7 @@ void tst_Menu::rightClickOpensMenu()
 void tst_Menu::timerTicksDuringModalDialog()
 {
     F->Form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         F->Now += 3000;
         // Wait inside the dialog's own loop for the real timer to pick up the three seconds.
         auto* check = new QTimer(modal);

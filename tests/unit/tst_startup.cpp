@@ -46,7 +46,7 @@ void tst_Startup::helpOpensTheDialogMadeAtStart()
         QAction* exit = mainWindow->findChild<QAction*>(QStringLiteral("Exit1"));
         QTimer::singleShot(0, mainWindow, [&, help, exit] {
             for (int i = 0; i < 2; ++i) {
-                WhenModal([&](QWidget* modal) {
+                whenModal([&](QWidget* modal) {
                     shownWasMadeAtStart << (madeAtStart && modal == madeAtStart.data());
                     modal->close();
                 });
