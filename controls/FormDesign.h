@@ -14,5 +14,5 @@ void UsePixelFonts(QWidget& form);
 
 // Where the outer top-left corner of a top-level window is: the corner of the frame the window manager put around
 // it (asked of the windowing system), or before the window is shown, where it was placed. Empty where the windowing
-// system tells no program where its windows are (pure Wayland).
+// system reports to no program where its windows are (pure Wayland).
 std::optional<QPoint> FrameTopLeft(const QWidget& window);

@@ -11,7 +11,7 @@ inline bool LimitReached(int percent, int limit)
     return percent >= limit;
 }
 
-// Light yellow (red 255, green 255, blue 128): the ground of a bar whose share has reached the limit.
+// Light yellow (red 255, green 255, blue 128): the background of a bar whose share has reached the limit.
 inline QColor AlarmColour()
 {
     return QColor(255, 255, 128);

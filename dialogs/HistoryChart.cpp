@@ -175,7 +175,7 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
 
 QColor THistoryChart::wastedColour() const
 {
-    // The highlight of a dark palette is often too dark to tell from the ground.
+    // The highlight of a dark palette is often too dark to tell from the base colour.
     return ReadableColor(palette().color(QPalette::Highlight), palette().color(QPalette::Base),
                          palette().color(QPalette::Text));
 }

@@ -79,7 +79,7 @@ void THistoryDialog::buildTotals()
             value->setObjectName(QStringLiteral("%1 %2").arg(QLatin1String(period.Name), columns[column]));
             value->setAlignment(Qt::AlignRight);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            // A screen reader says the value as the name, and what it is through the period's label and the
+            // A screen reader reads the value as the name, and what it is through the period's label and the
             // description.
             value->setAccessibleDescription(QStringLiteral("%1, %2").arg(QLatin1String(period.Name), columns[column]));
             grid->addWidget(value, row, column + 1);

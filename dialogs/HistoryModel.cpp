@@ -12,7 +12,7 @@ void THistoryModel::SetDays(const THistoryDays& days)
         endResetModel();
         return;
     }
-    // The same dates: only the rows whose figures changed (today's, as a rule) are told to the view.
+    // The same dates: only the rows whose figures changed (today's, as a rule) are reported to the view.
     for (qsizetype row = 0; row < FDates.size(); ++row) {
         const QDate& date = FDates[row];
         if (FDays.value(date) == days.value(date))

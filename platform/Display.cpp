@@ -137,6 +137,8 @@ QString ChooseDisplay()
     return unreachable(tried);
 }
 
+// The window's image is tiny; drawing it through X shared memory only adds a round trip to the server before every
+// repaint, which doubles the program's wakeups while it idles.
 void PreferPlainX11Images()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
