@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// RunQuobble: the display check, the application object, the main window and the hidden help dialog, the message
+// loop and the termination signals.
 #include "app/Entry.h"
 
 #include "app/Main.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// RunQuobble: the program from its start to its exit status, with a hook that lets the benchmarks watch the start.
 #pragma once
 
 #include <functional>

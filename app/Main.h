@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFormMain: the main window, its counting, its settings and the history it feeds.
 #pragma once
 
 #include "core/Counting.h"

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What every form of the program shares, whichever layer it lives in.
 #pragma once
 
 #include <QPoint>
 #include <optional>
 
 class QWidget;
-
-// What every form of the program shares, whichever layer it lives in.
 
 // The forms give their fonts in points at the 96 dots per inch they were laid out for; this turns the font of the
 // form and of every part that sets its own into the same size in pixels, so the design holds on any screen.

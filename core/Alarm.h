@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The alarm: a wasted share that has reached the limit the person picked. The main window's bar, the history's
+// chart and its table all show it the same way.
 #pragma once
 
 #include <QColor>
 
-// The alarm: a wasted share that has reached the limit the person picked. The main window's bar, the history's
-// chart and its table all show it the same way.
-
+// Whether a share in percent has reached the limit: equal counts.
 inline bool LimitReached(int percent, int limit)
 {
     return percent >= limit;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Contrast ratios by the accessibility guidelines' formula, and the readable shade of a design colour.
 #include "core/Contrast.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The per-day history: this run's seconds and clicks by the date they belong to, and the CSV text they are kept in.
 #pragma once
 
 #include <QByteArray>

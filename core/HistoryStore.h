@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryStore: this run's figures added to the history file under its lock, the file read only when needed.
 #pragma once
 
 #include "core/History.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TIniFile: the settings file on disk, read once and written through at once.
 #pragma once
 
 #include "core/IniText.h"

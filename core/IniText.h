@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TIniText: the settings file's text in memory, read and changed by section and key.
 #pragma once
 
 #include <QByteArray>

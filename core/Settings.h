@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TSettings: what the main window keeps between runs, read from and written to the settings file.
 #pragma once
 
 #include <QPoint>

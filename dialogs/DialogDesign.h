@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What the two information dialogs share in their looks.
 #pragma once
 
 #include <QSize>
 
 class QDialog;
 class QLabel;
-
-// What the two information dialogs share in their looks.
 
 // Before setupUi: makes the forms' font names resolve to fonts that fit the designed boxes.
 void PrepareDialogDesign();

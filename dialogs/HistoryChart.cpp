@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryChart: the scale, the bars and the alarm days, drawn in the palette's colours.
 #include "dialogs/HistoryChart.h"
 
 #include "core/Alarm.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryChart: the last 30 days as bars.
 #pragma once
 
 #include "core/History.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryDialog, the History window.
 #pragma once
 
 #include "core/History.h"

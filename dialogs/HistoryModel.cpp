@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryModel: rows, texts, the numbers to sort by, and refreshes that touch only the rows that changed.
 #include "dialogs/HistoryModel.h"
 
 #include "core/Counting.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The forms' fonts: metric-compatible substitutes for the families they name, and their sizes in pixels.
 #pragma once
 
 #include <QFont>

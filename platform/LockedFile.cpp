@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TLockedFile: the lock, the whole read, the atomic replacement and the copies a killed writer left.
 #include "platform/LockedFile.h"
 
 #include <QDir>

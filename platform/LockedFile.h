@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TLockedFile: a small file that running copies of the program replace whole, one writer at a time.
 #pragma once
 
 #include <QByteArray>

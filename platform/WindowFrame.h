@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Where a window's frame really is, asked of the X server.
 #pragma once
 
 #include <QPoint>
