@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TButtonHold: the counting button's presses, releases and keyboard clicks, and a hold that ends when it is taken
+// away.
 #pragma once
 
 #include "platform/ShiftState.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The default error display: a message box owned by the window in front; Guarded around the handlers that can fail.
 #include "app/ErrorDisplay.h"
 
 #include "core/Errors.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The program's default error display, and Guarded, which keeps exceptions out of Qt's event loop.
 #pragma once
 
 #include <QString>

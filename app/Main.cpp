@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFormMain: design, ticks, presses and clicks, the bar and its colour, the value colours on any window colour, the
+// settings read at the start and written at the close, the history fed every second.
 #include "app/Main.h"
 
 #include "app/ButtonHold.h"
@@ -51,9 +53,9 @@ bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
     });
 }
 
-// The value labels' colours as designed, for the light face they were chosen for.
 const QString WaitingCaption = QStringLiteral("I am wasting my time");
 
+// The value labels' colours as designed, for the light window colour they were chosen for.
 const QColor DesignWasted(0, 0, 255);
 const QColor DesignTotal(255, 0, 0);
 const QColor DesignPercent(0, 0, 0);
@@ -108,13 +110,13 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
 
 TFormMain::~TFormMain()
 {
-    // Taking the window down deactivates it, which ends a hold: by then there is no window left to tell.
+    // Taking the window down deactivates it, which ends a hold: by then there is no window left to notify.
     disconnect(FHold, nullptr, this, nullptr);
 }
 
 void TFormMain::applyDesign()
 {
-    // The form gives its size, place and fonts; a tool window with a small caption bar that stays above ordinary
+    // The form gives its size, place and fonts; a tool window with a small title bar that stays above ordinary
     // windows. Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window
     // must end the program.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -144,16 +146,16 @@ void TFormMain::applyDesign()
 
 void TFormMain::applyTextColours()
 {
-    const QColor face = palette().color(QPalette::Window);
+    const QColor window = palette().color(QPalette::Window);
     const QColor text = palette().color(QPalette::WindowText);
-    setTextColor(ui->LabelWastedTime, ReadableColor(DesignWasted, face, text));
-    setTextColor(ui->LabelTotalTime, ReadableColor(DesignTotal, face, text));
-    setTextColor(ui->LabelPercent, ReadableColor(DesignPercent, face, text));
+    setTextColor(ui->LabelWastedTime, ReadableColor(DesignWasted, window, text));
+    setTextColor(ui->LabelTotalTime, ReadableColor(DesignTotal, window, text));
+    setTextColor(ui->LabelPercent, ReadableColor(DesignPercent, window, text));
 }
 
 void TFormMain::changeEvent(QEvent* event)
 {
-    // The desktop's palette changed (a dark theme switched on): the values must stay readable on the new face.
+    // The desktop's palette changed (a dark theme switched on): the values must stay readable on the new window colour.
     if (event->type() == QEvent::PaletteChange)
         applyTextColours();
     QWidget::changeEvent(event);
@@ -361,7 +363,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     saveHistory();
     if (FClosingFromSignal) {
-        // A logout or shutdown waits for this process: a failed save is said once, and the program ends.
+        // A logout or shutdown waits for this process: a failed save is reported once, and the program ends.
         try {
             FormClose();
         } catch (const EQuobbleError& error) {
@@ -400,7 +402,7 @@ bool TFormMain::setBarColor(const QColor& color)
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Window, color);
     ui->ProgressBar->setPalette(palette);
-    // A screen reader cannot see the colour; the alarm is said in words, and only when it changes.
+    // A screen reader cannot see the colour; the alarm is reported in words, and only when it changes.
     ui->ProgressBar->setAccessibleDescription(color == AlarmColour() ? FBarAlarmDescription : FBarDescription);
     return true;
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFormMain: the main window, its counting, its settings and the history it feeds.
 #pragma once
 
 #include "core/Counting.h"
@@ -25,7 +26,7 @@ class TFormMain;
 using TMonotonicClock = std::function<qint64()>;
 
 // The always-on-top tool window: counts total and wasted seconds, shows them with the wasted share and its bar,
-// counts clicks in the caption.
+// counts clicks in the window title.
 class TFormMain : public QWidget
 {
     Q_OBJECT
@@ -46,7 +47,7 @@ public:
     qint32 Limit() const { return FLimit; }
     bool HintSetting() const { return FHintSetting; }
 
-    // The colour the bar's background has now: button face below the limit, light yellow at or above it.
+    // The colour the bar's background has now: the button colour below the limit, light yellow at or above it.
     QColor BarColor() const;
 
     // The help dialog lives for the whole run and is created after this window; every "Help..." shows it.
@@ -116,7 +117,7 @@ private:
     void showWaitingFace();
     // True when the colour changed.
     bool setBarColor(const QColor& color);
-    // Adds this run's unsaved seconds and clicks to the history file; a failure is said once a run and never
+    // Adds this run's unsaved seconds and clicks to the history file; a failure is reported once a run and never
     // stops the counting, the start or the close.
     void saveHistory();
     void refreshHistoryDialog();
@@ -143,7 +144,7 @@ private:
     THistoryDialog* FHistoryDialog = nullptr; // made on the first "History..." and kept
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
-    QString FBarDescription; // what a screen reader says of the bar below the limit, and at or above it
+    QString FBarDescription; // what a screen reader reads of the bar below the limit, and at or above it
     QString FBarAlarmDescription;
     QDialog* FHelpDialog = nullptr;
     bool FClosingFromSignal = false;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFirstFrameProbe: its command line, the start-up marks, the first frame's report and the memory report.
 #include "FirstFrameProbe.h"
 
 #include <QApplication>

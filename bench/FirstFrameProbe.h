@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFirstFrameProbe: when a window's first frame reached the screen, and the memory the process used, for the
+// benchmarks.
 #pragma once
 
 #include <QObject>

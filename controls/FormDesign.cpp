@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What every form shares: fonts in pixels as designed, and the outer corner of a window's frame.
 #include "controls/FormDesign.h"
 
 #include "platform/Display.h"

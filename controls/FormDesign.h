@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What every form of the program shares, whichever layer it lives in.
 #pragma once
 
 #include <QPoint>
@@ -6,13 +7,11 @@
 
 class QWidget;
 
-// What every form of the program shares, whichever layer it lives in.
-
 // The forms give their fonts in points at the 96 dots per inch they were laid out for; this turns the font of the
 // form and of every part that sets its own into the same size in pixels, so the design holds on any screen.
 void UsePixelFonts(QWidget& form);
 
 // Where the outer top-left corner of a top-level window is: the corner of the frame the window manager put around
 // it (asked of the windowing system), or before the window is shown, where it was placed. Empty where the windowing
-// system tells no program where its windows are (pure Wayland).
+// system reports to no program where its windows are (pure Wayland).
 std::optional<QPoint> FrameTopLeft(const QWidget& window);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THyperLink: construction, properties, the shared prefixes, activation and its events, the menu and the clipboard,
+// the hand cursor.
 #include "controls/cls_HyperLink.h"
 
 #include "platform/ShellOpen.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THyperLink, the link control: its properties, events, menu and hand cursor, and the prefixes all links share.
 #pragma once
 
 #include "platform/ShiftState.h"

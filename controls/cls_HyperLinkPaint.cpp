@@ -106,7 +106,8 @@ void THyperLink::drawBackground(QPainter& painter)
 void THyperLink::drawText(QPainter& painter)
 {
     painter.setFont(canvasFont());
-    // The link and visited colours are kept on a light face; on a dark one they are lightened until they read well.
+    // The link and visited colours are kept on a light window colour; on a dark one they are lightened until they
+    // read well.
     painter.setPen(ReadableColor(FVisited ? FVisitedColor : FLinkColor, palette().color(QPalette::Window),
                                  palette().color(QPalette::WindowText)));
     const QFontMetrics metrics = painter.fontMetrics();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The build-time facts, read from the generated BuildInfoValues.h, which no other unit includes.
 #include "core/BuildInfo.h"
 
 #include "BuildInfoValues.h"

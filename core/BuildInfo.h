@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Facts fixed when the program is built (the project version and the cache variables in CMakeLists.txt).
 #pragma once
 
 #include <QString>
-
-// Facts fixed when the program is built (the project version and the cache variables in CMakeLists.txt).
 
 // "1.1": major and minor number of the project version.
 QString VersionText();

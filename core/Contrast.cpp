@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Contrast ratios by the accessibility guidelines' formula, and the readable shade of a design colour.
 #include "core/Contrast.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@ namespace {
 
 // The sRGB transfer function, (v / 255 + 0.055) / 1.055 raised to 2.4 (v / 255 / 12.92 for the darkest), for each
 // 8-bit channel value: a table, because the start of the program need not load the maths library's power function
-// to find out that the face is light.
+// to find out that the background is light.
 constexpr double Linear[256] = {
     0.0000000000, 0.0003035270, 0.0006070540, 0.0009105810, 0.0012141079, 0.0015176349, 0.0018211619, 0.0021246889,
     0.0024282159, 0.0027317429, 0.0030352698, 0.0033465358, 0.0036765073, 0.0040247170, 0.0043914420, 0.0047769535,
@@ -58,34 +59,34 @@ double ContrastRatio(const QColor& a, const QColor& b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-bool IsLightFace(const QColor& face)
+bool IsLightBackground(const QColor& background)
 {
-    return ContrastRatio(face, Qt::black) >= ContrastRatio(face, Qt::white);
+    return ContrastRatio(background, Qt::black) >= ContrastRatio(background, Qt::white);
 }
 
-QColor ReadableColor(const QColor& design, const QColor& face, const QColor& text)
+QColor ReadableColor(const QColor& design, const QColor& background, const QColor& text)
 {
-    if (IsLightFace(face))
+    if (IsLightBackground(background))
         return design;
     const QColor hsl = design.toHsl();
     if (hsl.hslSaturationF() <= 0 || hsl.hslHue() < 0)
-        return ContrastRatio(text, face) >= ChosenContrast ? text : QColor(Qt::white);
-    if (ContrastRatio(design, face) >= ChosenContrast)
+        return ContrastRatio(text, background) >= ChosenContrast ? text : QColor(Qt::white);
+    if (ContrastRatio(design, background) >= ChosenContrast)
         return design;
-    // Lighter shades of the same hue and saturation read better on a dark face; the least light one that reads
+    // Lighter shades of the same hue and saturation read better on a dark background; the least light one that reads
     // well enough keeps the colour closest to the design.
     double low = hsl.lightnessF();
     double high = 1.0;
     for (int step = 0; step < 24; ++step) {
         const double middle = (low + high) / 2;
-        if (ContrastRatio(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), middle), face) >= ChosenContrast)
+        if (ContrastRatio(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), middle), background) >= ChosenContrast)
             high = middle;
         else
             low = middle;
     }
     // Eight bits a channel may round a shade just below the mark; the next lighter one is taken then.
     QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), high).toRgb();
-    for (double lightness = high; ContrastRatio(shade, face) < ChosenContrast && lightness < 1;) {
+    for (double lightness = high; ContrastRatio(shade, background) < ChosenContrast && lightness < 1;) {
         lightness = std::min(1.0, lightness + 1.0 / 255);
         shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).toRgb();
     }

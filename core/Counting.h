@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The arithmetic behind the main window's display: no widgets, so it can be checked on its own.
 #pragma once
 
 #include <QString>
-
-// The arithmetic behind the main window's display: no widgets, so it can be checked on its own.
 
 // The decimal form of n, with a leading "0" below ten: 7 -> "07", 100 -> "100".
 QString TwoDigits(int n);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// EQuobbleError, the exception the program raises itself.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Seconds and clicks given to their local dates, split at midnight; the history file's CSV text read and written.
 #include "core/History.h"
 
 #include <optional>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The per-day history: this run's seconds and clicks by the date they belong to, and the CSV text they are kept in.
 #pragma once
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ using THistoryDays = QMap<QDate, TDayFigures>;
 TDayFigures SumOfDays(const THistoryDays& days, const QDate& first, const QDate& last);
 
 // The seconds and clicks of this run that the history file does not hold yet, by the local date they happened on.
-// The counting gives whole seconds from a clock that never goes back; the wall clock only says which date each of
+// The counting gives whole seconds from a clock that never goes back; the wall clock only names the date each of
 // them belongs to, so a clock set back or forward never counts a second twice nor drops one.
 class THistoryRecord
 {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryStore: saving this run's unsaved figures into the history file, and reading it back.
 #include "core/HistoryStore.h"
 
 #include "platform/LockedFile.h"

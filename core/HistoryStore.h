@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryStore: this run's figures added to the history file under its lock, the file read only when needed.
 #pragma once
 
 #include "core/History.h"
@@ -8,7 +9,7 @@
 #include <functional>
 
 // The per-day history file of this run: the seconds and clicks counted go into it at least once a minute and at
-// the close, added to what the file holds under the same turn and atomic replacement as the settings file, so two
+// the close, added to what the file holds under the same lock and atomic replacement as the settings file, so two
 // running copies both add theirs and a crash loses at most the last minute. Nothing is read at start: the file is
 // read on the first save or when the history is shown.
 class THistoryStore

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TIniFile: the settings text read from disk once, each write taken to the file under the writers' lock.
 #include "core/IniFile.h"
 
 #include "core/Errors.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TIniFile: the settings file on disk, read once and written through at once.
 #pragma once
 
 #include "core/IniText.h"
@@ -11,12 +12,12 @@
 // concern (the rules of the text are TIniText's).
 //
 // The file is read and parsed once, on the object's first use. A first read reads it as it is; a first write first
-// takes the writers' turn (TLockedFile: at most about a second's wait) and reads the file under it, and the object
-// keeps the turn until it goes, so all the writes of one object are one turn. A write after reads takes the turn and
-// reads the file again, since another program may have replaced it meanwhile.
+// takes the writers' lock (TLockedFile: at most about a second's wait) and reads the file under it, and the object
+// holds the lock until it goes, so no other running copy writes between the writes of one object. A write after reads
+// takes the lock and reads the file again, since another program may have replaced it meanwhile.
 //
 // Reading never fails: a missing, unreadable or too large file reads as the defaults. Each write replaces the whole
-// file atomically; a write that cannot be completed (no turn, a file that cannot be read, so is never replaced by
+// file atomically; a write that cannot be completed (no lock, a file that cannot be read, so is never replaced by
 // what this object knows of it, a refused replacement) throws EQuobbleError("Unable to write to <file name>") and
 // leaves the file as it was; the object keeps the value, and its next write that succeeds takes it to the file too.
 // Names and values the format cannot hold throw std::invalid_argument before anything is read or written.
@@ -41,5 +42,5 @@ private:
 
     TLockedFile FFile;
     mutable std::optional<TIniText> FText; // the file's text, once read
-    bool FTextOfTurn = false; // FText was read under the turn and is what the file holds
+    bool FTextOfTurn = false; // FText was read under the lock and is what the file holds
 };

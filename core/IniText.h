@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TIniText: the settings file's text in memory, read and changed by section and key.
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 
 // The text of a settings file in memory: split into lines once, then read and changed by section and key, keeping
 // every byte a change does not concern, so a hand-edited file stays as its author left it.
+// Not QSettings: it drops comments and escapes keys with spaces, so the fixed line and a person's notes would not
+// survive a write.
 //
 // Reading never fails: names compare without regard to ASCII case, blanks around names and values are ignored, the
 // first matching section and the first matching key in it win (keys before the first section header belong to none),

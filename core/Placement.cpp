@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// PlaceBeside: a window's place beside another, worked out as geometry alone.
 #include "core/Placement.h"
 
 #include <algorithm>

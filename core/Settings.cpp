@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What a start reads from the settings file and what a close writes, in their order.
 #include "core/Settings.h"
 
 #include "core/IniFile.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TSettings: what the main window keeps between runs, read from and written to the settings file.
 #pragma once
 
 #include <QPoint>
@@ -21,6 +22,6 @@ struct TSettings
 TSettings ReadSettings(const QString& fileName, const QPoint& currentPosition);
 
 // Writes Left, Top, Limit, ShowHint and the fixed line "Yes that is a great software" in that order, each through to
-// the file at once, in one turn among running copies of the program. The first write that fails throws
-// EQuobbleError and the ones after it are not tried.
+// the file at once, all under one lock that keeps the writes of other running copies out. The first write that fails
+// throws EQuobbleError and the ones after it are not tried.
 void WriteSettings(const QString& fileName, const TSettings& settings);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TAboutBox: its design, the version text and the links, made afresh for every request.
 #include "dialogs/About.h"
 
 #include "core/BuildInfo.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The information dialogs' shared looks: fonts, a fixed size, centring and labels that size themselves.
 #include "dialogs/DialogDesign.h"
 
 #include "platform/Fonts.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What the two information dialogs share in their looks.
 #pragma once
 
 #include <QSize>
@@ -6,9 +7,7 @@
 class QDialog;
 class QLabel;
 
-// What the two information dialogs share in their looks.
-
-// Before setupUi: makes the forms' font names resolve to faces that fit the designed boxes.
+// Before setupUi: makes the forms' font names resolve to fonts that fit the designed boxes.
 void PrepareDialogDesign();
 
 // After setupUi: the 8-point dialog font and a fixed client size, like a dialog frame that cannot be resized.
@@ -17,7 +16,7 @@ void ApplyDialogDesign(QDialog& dialog, const QSize& clientSize);
 // Puts the dialog in the middle of the screen it is on.
 void CentreOnScreen(QDialog& dialog);
 
-// Labels that size themselves to their text. The substituted face runs a few pixels wider than the one the forms
+// Labels that size themselves to their text. The substituted font runs a few pixels wider than the one the forms
 // were laid out with, so a one-line label widens rather than cut its text, and a wrapped label that would just
 // miss one line widens by those few pixels instead of dropping its last word onto a line nobody left room for.
 void FitLabelToText(QLabel& label);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFormHelpMe: only its frame at construction, its widgets built on the first showing and kept.
 #include "dialogs/HelpMe.h"
 
 #include "core/BuildInfo.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TFormHelpMe, the help dialog.
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryChart: the scale, the bars and the alarm days, drawn in the palette's colours.
 #include "dialogs/HistoryChart.h"
 
 #include "core/Alarm.h"
@@ -175,7 +176,7 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
 
 QColor THistoryChart::wastedColour() const
 {
-    // The highlight of a dark palette is often too dark to tell from the ground.
+    // The highlight of a dark palette is often too dark to tell from the base colour.
     return ReadableColor(palette().color(QPalette::Highlight), palette().color(QPalette::Base),
                          palette().color(QPalette::Text));
 }

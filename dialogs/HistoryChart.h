@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryChart: the last 30 days as bars.
 #pragma once
 
 #include "core/History.h"
@@ -7,7 +8,7 @@
 #include <QWidget>
 
 // A bar chart of the last 30 days: each day's total time as a bar, its wasted part in a second colour, and the days
-// whose wasted share reached the limit on a light-yellow ground, as the main window's bar shows it. Drawn in the
+// whose wasted share reached the limit on a light-yellow background, as the main window's bar shows it. Drawn in the
 // palette's colours, so it suits a dark desktop, and as shapes, so it stays crisp on a high-density screen.
 class THistoryChart : public QWidget
 {

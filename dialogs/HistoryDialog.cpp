@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryDialog: the totals, the chart, the table, Export, Open Folder and its place beside the main window.
 #include "dialogs/HistoryDialog.h"
 
 #include "controls/FormDesign.h"
@@ -79,7 +80,7 @@ void THistoryDialog::buildTotals()
             value->setObjectName(QStringLiteral("%1 %2").arg(QLatin1String(period.Name), columns[column]));
             value->setAlignment(Qt::AlignRight);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            // A screen reader says the value as the name, and what it is through the period's label and the
+            // A screen reader reads the value as the name, and what it is through the period's label and the
             // description.
             value->setAccessibleDescription(QStringLiteral("%1, %2").arg(QLatin1String(period.Name), columns[column]));
             grid->addWidget(value, row, column + 1);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryDialog, the History window.
 #pragma once
 
 #include "core/History.h"
@@ -31,7 +32,8 @@ public:
     // The text Export writes, and the folder Open Folder opens.
     void SetSource(std::function<QByteArray()> csv, const QString& folder);
 
-    // Writes the history as CSV to path, replacing the file whole; says "Unable to write to <path>" on failure.
+    // Writes the history as CSV to path, replacing the file whole; a failure is reported in a message box, "Unable to
+    // write to <path>", and gives false.
     bool ExportTo(const QString& path);
 
 protected:

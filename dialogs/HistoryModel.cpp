@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryModel: rows, texts, the numbers to sort by, and refreshes that touch only the rows that changed.
 #include "dialogs/HistoryModel.h"
 
 #include "core/Counting.h"
@@ -12,7 +13,7 @@ void THistoryModel::SetDays(const THistoryDays& days)
         endResetModel();
         return;
     }
-    // The same dates: only the rows whose figures changed (today's, as a rule) are told to the view.
+    // The same dates: only the rows whose figures changed (today's, as a rule) are reported to the view.
     for (qsizetype row = 0; row < FDates.size(); ++row) {
         const QDate& date = FDates[row];
         if (FDays.value(date) == days.value(date))

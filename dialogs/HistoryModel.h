@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// THistoryModel: every recorded day as a table row.
 #pragma once
 
 #include "core/History.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Whether an X server or a Wayland compositor answers, asked on its socket before Qt tries, and the sentence when
+// none does.
 #include "platform/Display.h"
 
 #include <QByteArray>
@@ -137,6 +139,8 @@ QString ChooseDisplay()
     return unreachable(tried);
 }
 
+// The window's image is tiny; drawing it through X shared memory only adds a round trip to the server before every
+// repaint, which doubles the program's wakeups while it idles.
 void PreferPlainX11Images()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))

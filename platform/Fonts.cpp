@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Font substitutions registered with Qt, and the forms' fonts at their sizes in pixels.
 #include "platform/Fonts.h"
 
 #include <QFont>

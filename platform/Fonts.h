@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The forms' fonts: metric-compatible substitutes for the families they name, and their sizes in pixels.
 #pragma once
 
 #include <QFont>
 
 // The forms ask for "MS Sans Serif" and "Courier New" by name. Where those are missing, the metric-compatible
-// Liberation faces keep every text inside the box it was laid out for; fontconfig's own pick is often wider.
+// Liberation fonts keep every text inside the box it was laid out for; fontconfig's own pick is often wider.
 // Safe to call more than once; needs no application object.
 void InstallFontSubstitutes();
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The program icon, built from the compiled-in 32 x 32 hourglass.
 #include "platform/Icons.h"
 
 #include <QPixmap>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The program icon.
 #pragma once
 
 #include <QIcon>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TLockedFile: the lock, the whole read, the atomic replacement and the copies a killed writer left.
 #include "platform/LockedFile.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ QString resolvedTarget(const QString& fileName)
 }
 
 // QSaveFile writes into an unnamed file and names it "<file>.XXXXXX" (six random letters or digits) just before
-// renaming it; where the file system has no unnamed files, that name holds the copy all along. Under the turn no
-// writer is filling one, so any such copy is left over from a writer that was killed. A name of six lower-case
+// renaming it; where the file system has no unnamed files, that name holds the copy all along. While the lock is held
+// no writer is filling one, so any such copy is left over from a writer that was killed. A name of six lower-case
 // letters is left alone: it is more likely a copy kept by hand ("QOB.INI.backup") than one of the few random names
 // that look like it.
 void removeLeftoverCopies(const QString& target)

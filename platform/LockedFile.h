@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TLockedFile: a small file that running copies of the program replace whole, one writer at a time.
 #pragma once
 
 #include <QByteArray>
@@ -9,12 +10,12 @@
 
 class QLockFile;
 
-// A small file the program replaces whole while running copies of it take turns: a lock file beside it admits one
-// writer at a time, and each new content takes the file's place by an atomic rename, so a reader, and a writer killed
-// at any moment, find either the old or the new file, never a mix.
+// A small file that running copies of the program replace whole, one writer at a time: a lock file beside it
+// (QLockFile's) admits one writer, and each new content takes the file's place by an atomic rename, so a reader, and a
+// writer killed at any moment, find either the old or the new file, never a mix.
 //
-// A writer takes the turn with Lock(), reads with ReadWhole(), and replaces with ReplaceWhole() as often as it needs;
-// the turn ends when the object goes. Reading alone needs no turn.
+// A writer takes the lock with Lock(), reads with ReadWhole(), and replaces with ReplaceWhole() as often as it needs;
+// the lock is released when the object goes. Reading alone needs no lock.
 class TLockedFile
 {
 public:
@@ -25,16 +26,16 @@ public:
     static constexpr std::chrono::milliseconds DefaultWait {1000};
 
     explicit TLockedFile(const QString& fileName);
-    // Ends the turn; after a replacement the folder is synced once, so the new name survives a power loss.
+    // Releases the lock; after a replacement the folder is synced once, so the new name survives a power loss.
     ~TLockedFile();
     TLockedFile(const TLockedFile&) = delete;
     TLockedFile& operator=(const TLockedFile&) = delete;
 
     const QString& FileName() const { return FFileName; }
 
-    // Creates the file's folder and takes the turn, waiting at most `wait` for the writer that holds it; the lock of
+    // Creates the file's folder and takes the lock, waiting at most `wait` for the writer that holds it; the lock of
     // a process that died is taken over. Temporary copies a killed writer left beside the file are removed once the
-    // turn is held. False when the turn cannot be had; true at once when it is already held.
+    // lock is held. False when the lock cannot be had; true at once when it is already held.
     bool Lock(std::chrono::milliseconds wait = DefaultWait);
     bool IsLocked() const;
 
@@ -43,7 +44,7 @@ public:
     std::optional<QByteArray> ReadWhole() const;
 
     // Puts bytes in the file's place through a flushed temporary copy, keeping the file's permissions and writing
-    // through a symbolic link to its target. Only while the turn is held, and only over a regular file or none.
+    // through a symbolic link to its target. Only while the lock is held, and only over a regular file or none.
     // False when anything fails; the file is then as it was.
     bool ReplaceWhole(QByteArrayView bytes);
 

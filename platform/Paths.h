@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Where the settings file and the data folder live, by the XDG rules.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// ShellOpen: the address read as a URL (or a local path) and handed to QDesktopServices.
 #include "platform/ShellOpen.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// ShellOpen: asks the desktop to open an address, with a shell-style result.
 #pragma once
 
 #include <QString>

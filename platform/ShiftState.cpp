@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A Qt mouse event's modifiers and buttons as a TShiftState.
 #include "platform/ShiftState.h"
 
 #include <QMouseEvent>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TShiftState: the one-byte set of modifier keys and mouse buttons that goes with a mouse event.
 #pragma once
 
 #include <QtCore/qnamespace.h>

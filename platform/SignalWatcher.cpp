@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TSignalWatcher: the signal handlers and the self-pipe that carries each signal to the event loop.
 #include "platform/SignalWatcher.h"
 
 #include <QSocketNotifier>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TSignalWatcher: termination signals delivered as a Qt signal.
 #pragma once
 
 #include <QObject>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The frame's outer corner from _NET_FRAME_EXTENTS or the frame window, asked through xcb.
 #include "platform/WindowFrame.h"
 
 #include <QGuiApplication>
@@ -24,11 +25,12 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
 
 } // namespace
 
-// The frame's outer corner, asked of the X server itself: Qt's idea of the window's place is not used, as some
-// window managers never tell it where the frame put the window. With _NET_FRAME_EXTENTS (left, right, top, bottom)
-// it is the window's own corner less the frame's left and top widths; without, the corner of the window's top
-// ancestor below the root (a frame that does not tell its extents), or of the window itself before it is framed
-// or where nothing frames it.
+// The frame's outer corner, asked of the X server itself: Qt's idea of the frame's place is wrong where the frame is
+// nested (under icewm 5 pixels off each way, so a stored place would creep across the screen from run to run) and
+// under XWayland, as those window managers never report where the frame put the window. With _NET_FRAME_EXTENTS
+// (left, right, top, bottom) it is the window's own corner less the frame's left and top widths; without, the corner
+// of the window's top ancestor below the root (a frame that does not report its extents), or of the window itself
+// before it is framed or where nothing frames it.
 std::optional<QPoint> AskedFrameTopLeft(const QWindow& window)
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

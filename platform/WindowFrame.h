@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Where a window's frame really is, asked of the X server.
 #pragma once
 
 #include <QPoint>
@@ -7,7 +8,6 @@
 class QWindow;
 
 // Where the outer top-left corner of a top-level window's frame is, asked of the windowing system itself: the
-// corner of the frame the window manager put around it, the point a stored position means. Qt's own frame position
-// is wrong under window managers whose frame is nested (icewm reports it 5 pixels off each way, so a saved place
-// crept across the screen run after run) and under XWayland. Empty where the window is not shown on an X server.
+// corner of the frame the window manager put around it, the point a stored position means. Empty where the window is
+// not shown on an X server.
 std::optional<QPoint> AskedFrameTopLeft(const QWindow& window);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// FuzzIniText: every name pair read, a write, and a second write against a fresh parse of the result.
 #include "fuzz/FuzzIniText.h"
 
 #include "core/IniText.h"

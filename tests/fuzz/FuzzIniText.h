@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// FuzzIniText: the checks the fuzzer makes of one input, shared with tst_initext's replay of the seeds.
 #pragma once
 
 #include <QByteArrayView>

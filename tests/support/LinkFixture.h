@@ -1,34 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TLinkFixture: one link on a plain form for the link control's tests, and helpers that read what it drew.
 #pragma once
 
 #include "controls/cls_HyperLink.h"
 #include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 #include <functional>
 #include <memory>
 
-// What the link tests share: a white form to put one link on, the desktop stood in for by a UrlCatcher, crisp
+// What the link tests share: a white form to put one link on, the desktop stood in for by a TUrlCatcher, crisp
 // pixels to read colours from, and the shared prefix table put back after each test.
 class TLinkFixture
 {
 public:
-    TLinkFixture()
-    {
-        ResetLinkPrefixes();
-        for (const QString& scheme : CaughtSchemes)
-            QDesktopServices::setUrlHandler(scheme, &Catcher, "open");
-    }
+    TLinkFixture() { ResetLinkPrefixes(); }
     ~TLinkFixture()
     {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         Form.reset();
-        for (const QString& scheme : CaughtSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
         ResetLinkPrefixes();
     }
 
@@ -71,12 +64,10 @@ public:
         return QFontMetrics(underlined);
     }
 
-    static inline const QStringList CaughtSchemes {"http",   "https", "mailto", "file",
-                                                   "gopher", "news",  "wais",   "telnet"};
     static inline const QColor FormColor {255, 255, 255};
     static inline const QColor Blue {0, 0, 255};
 
-    UrlCatcher Catcher;
+    TUrlCatcher Catcher;
     std::unique_ptr<QWidget> Form;
 };
 

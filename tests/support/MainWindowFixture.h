@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// TMainWindowFixture: the main window on a hand-moved clock, with its files in a temporary folder.
 #pragma once
 
 #include "app/Main.h"
+#include "support/UserFolders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
-// A main window with its settings folder in a fresh temporary folder and on a clock the test moves by hand; the
-// real timer is stopped so only Tick() counts.
+// A main window with its settings and history in a fresh temporary folder (TUserFolders) and on a clock the test
+// moves by hand; the real timer is stopped so only Tick() counts.
 class TMainWindowFixture
 {
 public:
     explicit TMainWindowFixture(bool shown = false)
     {
-        qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", Config.filePath(QStringLiteral("data")).toLocal8Bit());
         QApplication::setApplicationName(QStringLiteral("Quobble"));
         Form = NewForm();
         Button = Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
@@ -49,8 +48,8 @@ public:
 
     QString Text(const char* name) const { return Form->findChild<QLabel*>(QLatin1String(name))->text(); }
     QAction* Action(const char* name) const { return Form->findChild<QAction*>(QLatin1String(name)); }
-    QString IniPath() const { return Config.path() + QStringLiteral("/Quobble/QOB.INI"); }
-    QString HistoryPath() const { return Config.filePath(QStringLiteral("data/Quobble/history.csv")); }
+    QString IniPath() const { return Folders.IniPath(); }
+    QString HistoryPath() const { return Folders.HistoryPath(); }
 
     void Press(Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton which = Qt::LeftButton)
     {
@@ -72,7 +71,7 @@ public:
             Tick();
     }
 
-    QTemporaryDir Config;
+    TUserFolders Folders;
     static constexpr qint64 StartNow = 1'000'000;
     qint64 Now = StartNow;
     // The wall clock runs with the hand-moved one from here.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Answers to modal dialogs, so code that blocks on one goes on: whenModal for any dialog, TMessageBoxCatcher for
+// message boxes.
 #pragma once
 
 #include <QApplication>
@@ -10,7 +12,7 @@
 
 // Answers the next modal dialog from inside its own event loop: polls until a modal widget is active, hands it to
 // `answer` (which must close it), and gives up after `timeoutMs` so a missing dialog fails the test, not hangs it.
-inline void WhenModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000)
+inline void whenModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000)
 {
     auto* poll = new QTimer;
     int waited = 0;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What the tests of the settings file and the history file set up and look at: the files' bytes and names, and
+// helpers that write, read and list them.
 #pragma once
 
-// Files the settings-file tests set up and look at.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,11 @@
 
 inline const QString SettingsLockName = QStringLiteral("QOB.INI.lock");
 
+// The section the program keeps its settings in, and the fixed line it writes last.
+inline const QString SettingsSection = QStringLiteral("Settings");
+inline const QString FixedKey = QStringLiteral("Yes that is a great software");
+inline const QString FixedText = QStringLiteral("Developped by Orvalin");
+
 // What a first run writes.
 inline const QByteArray FreshSettingsFile = "[Settings]\n"
                                             "Left=432\n"
@@ -19,6 +25,19 @@ inline const QByteArray FreshSettingsFile = "[Settings]\n"
                                             "Limit=50\n"
                                             "ShowHint=1\n"
                                             "Yes that is a great software=Developped by Orvalin\n";
+
+// The writes of a first run's close, in their order, made through a settings text or a settings file.
+template<typename TIni> void writeFirstRun(TIni& ini)
+{
+    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 432);
+    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), 343);
+    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), 50);
+    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), true);
+    ini.WriteString(SettingsSection, FixedKey, FixedText);
+}
+
+// The first line of the history file.
+inline const QByteArray HistoryHeader = "date,wasted_seconds,total_seconds,clicks\n";
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Closes as the program does, writing the settings file, for the tests of tst_inifile that kill it, run two at once,
-// or run it with little memory.
+// Closes as the program does, writing the settings file, for the tests of tst_settingswriters that kill it, run two
+// at once, or run it with little memory.
 //   ini_writer FILE loop BASE          prints "ready", then closes with Left = BASE, BASE+1, ... until killed
 //   ini_writer FILE repeat BASE COUNT  closes COUNT times (a failed close tried again, up to 20 times), then exits
 //   ini_writer FILE reopen             prints what a start reads ("Left Top Limit ShowHint"), then closes with it

@@ -185,7 +185,7 @@ void tst_ButtonHold::holdTakenAway_data()
     };
     const THoldLoss modalBox = [](TMainWindowFixture& f) {
         bool waitingWhileOpen = true;
-        WhenModal([&](QWidget* modal) {
+        whenModal([&](QWidget* modal) {
             waitingWhileOpen = f.Form->Waiting();
             modal->close();
         });
@@ -263,7 +263,7 @@ void tst_ButtonHold::keyboardOpensTheMenu_data()
     QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
 }
 
-// Over the focused button, once; F1 in it then opens the About box as it does when the mouse opened it.
+// Over the focused button, once. It is the menu the mouse opens, so what F1 does in it is tst_menu's.
 void tst_ButtonHold::keyboardOpensTheMenu()
 {
     QFETCH(int, key);
@@ -279,14 +279,9 @@ void tst_ButtonHold::keyboardOpensTheMenu()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(f.Button->rect().contains(f.Button->mapFromGlobal(menu->pos())));
-    QString opened;
-    WhenModal([&](QWidget* modal) {
-        opened = modal->windowTitle();
-        modal->close();
-    });
-    QTest::keyClick(menu, Qt::Key_F1);
-    QTRY_COMPARE(opened, QStringLiteral("About"));
     QCOMPARE(shown, 1);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 QTEST_MAIN(tst_ButtonHold)

@@ -124,6 +124,7 @@ void tst_Counting::wastedPercent_data()
     QTest::newRow("53 of 100") << 53 << 100 << 52;
     QTest::newRow("59 of 100") << 59 << 100 << 58;
     QTest::newRow("50 of 100") << 50 << 100 << 50;
+    QTest::newRow("7 of 100") << 7 << 100 << 7;
     QTest::newRow("1 of 3") << 1 << 3 << 33;
     QTest::newRow("2 of 3") << 2 << 3 << 66;
     QTest::newRow("35 of 100") << 35 << 100 << 35;

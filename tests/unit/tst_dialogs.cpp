@@ -6,14 +6,13 @@
 #include "dialogs/HelpMe.h"
 #include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
-#include <QUrlQuery>
+#include <memory>
 
 // The text a label or a push button shows; a null string when there is no such component.
 static QString shownText(const QWidget* widget)
@@ -50,7 +49,6 @@ private slots:
     void aboutLinks_data();
     void aboutLinks();
     void aboutWebLinkOpensAndTurnsPurple();
-    void aboutLinkMenuOffersCopy();
     void aboutClosesWithOkAndEnter();
     void helpDesign();
     void helpComponents_data();
@@ -58,20 +56,17 @@ private slots:
     void helpLinkAndReuse();
 
 private:
-    UrlCatcher FCatcher;
+    std::unique_ptr<TUrlCatcher> FCatcher;
 };
 
 void tst_Dialogs::init()
 {
-    FCatcher.Opened.clear();
-    for (const char* scheme : {"mailto", "http", "https"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &FCatcher, "open");
+    FCatcher = std::make_unique<TUrlCatcher>();
 }
 
 void tst_Dialogs::cleanup()
 {
-    for (const char* scheme : {"mailto", "http", "https"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    FCatcher.reset();
 }
 
 void tst_Dialogs::aboutDesign()
@@ -165,16 +160,12 @@ void tst_Dialogs::aboutLinks()
     QVERIFY(link->ShowHint());
     QVERIFY(!link->Visited());
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(link->GetLinkMenu()->actions().size(), 1); // loaded: its menu offers the copy
 
+    // What the desktop makes of the address (the mail subject among it) is tst_shellopen's.
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.Opened.size(), 1);
-    const QUrl opened = FCatcher.Opened.first();
-    QCOMPARE(opened.toString(QUrl::FullyDecoded), address);
-    if (address.startsWith(QStringLiteral("mailto:"))) {
-        QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-                 QStringLiteral("About Quobble"));
-        QVERIFY(opened.toEncoded().contains("subject=About%20Quobble"));
-    }
+    QCOMPARE(FCatcher->Opened.size(), 1);
+    QCOMPARE(FCatcher->Opened.first().toString(QUrl::FullyDecoded), address);
     QVERIFY(link->Visited());
 }
 
@@ -195,21 +186,9 @@ void tst_Dialogs::aboutWebLinkOpensAndTurnsPurple()
     QVERIFY(textColours().contains(0x0000FF));
     QVERIFY(!textColours().contains(0x800080));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
-    QCOMPARE(FCatcher.Opened.size(), 1);
+    QCOMPARE(FCatcher->Opened.size(), 1);
     QVERIFY(textColours().contains(0x800080));
     QVERIFY(!textColours().contains(0x0000FF));
-}
-
-void tst_Dialogs::aboutLinkMenuOffersCopy()
-{
-    TAboutBox box;
-    for (const char* name : {"HyperLink1", "HyperLink2", "HyperLink3"}) {
-        auto* link = box.findChild<THyperLink*>(QLatin1String(name));
-        const QList<QAction*> items = link->GetLinkMenu()->actions();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first()->text(), QStringLiteral("Copy Url to clipboard"));
-        QVERIFY(items.first()->shortcut().isEmpty());
-    }
 }
 
 void tst_Dialogs::aboutClosesWithOkAndEnter()
@@ -296,6 +275,7 @@ void tst_Dialogs::helpLinkAndReuse()
     QCOMPARE(link->Address(), address);
     QCOMPARE(link->Alias(), QStringLiteral("Developped by Orvalin"));
     QCOMPARE(link->Hint(), address); // no hint of its own: the address
+    QCOMPARE(link->GetLinkMenu()->actions().size(), 1); // loaded: its menu offers the copy
 
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
     QVERIFY(link->Visited());

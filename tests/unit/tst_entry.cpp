@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable: how it starts without a reachable display and how it ends on a termination signal.
 #include "TestPaths.h"
+#include "support/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
@@ -24,12 +25,12 @@ private slots:
 
 namespace {
 
-QProcessEnvironment cleanEnvironment(const QString& configHome)
+// This process's environment without a display; the user's folders are those of the TUserFolders in place.
+QProcessEnvironment cleanEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     return environment;
 }
 
@@ -46,9 +47,9 @@ bool catchesTermination(qint64 pid)
     return false;
 }
 
-void startOffscreen(QProcess& quobble, const QString& configHome)
+void startOffscreen(QProcess& quobble)
 {
-    QProcessEnvironment environment = cleanEnvironment(configHome);
+    QProcessEnvironment environment = cleanEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     quobble.setProcessEnvironment(environment);
     quobble.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
@@ -75,8 +76,8 @@ void tst_Entry::withoutDisplaySaysSoInOneSentence()
 {
     QFETCH(QStringList, environment);
     QFETCH(QStringList, said);
-    QTemporaryDir config;
-    QProcessEnvironment settings = cleanEnvironment(config.path());
+    const TUserFolders folders;
+    QProcessEnvironment settings = cleanEnvironment();
     for (const QString& pair : environment)
         settings.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     QProcess quobble;
@@ -92,7 +93,7 @@ void tst_Entry::withoutDisplaySaysSoInOneSentence()
     QVERIFY2(sentence.contains(QStringLiteral("xvfb-run")), qPrintable(sentence));
     QCOMPARE(sentence.count(QLatin1Char('\n')), 0);
     QVERIFY(sentence.endsWith(u'.'));
-    QVERIFY2(!QDir(config.path() + QStringLiteral("/Quobble")).exists(), "nothing was written");
+    QVERIFY2(QDir(folders.Path()).isEmpty(), "nothing was written");
 }
 
 void tst_Entry::signalClosesTheWindow_data()
@@ -108,16 +109,16 @@ void tst_Entry::signalClosesTheWindow_data()
 void tst_Entry::signalClosesTheWindow()
 {
     QFETCH(int, signalNumber);
-    QTemporaryDir config;
+    const TUserFolders folders;
     QProcess quobble;
-    startOffscreen(quobble, config.path());
+    startOffscreen(quobble);
     QVERIFY(quobble.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
     ::kill(static_cast<pid_t>(quobble.processId()), signalNumber);
     QVERIFY(quobble.waitForFinished(10000));
     QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quobble.exitCode(), 0);
-    QVERIFY2(QFile::exists(config.path() + QStringLiteral("/Quobble/QOB.INI")), "the close handler saved the settings");
+    QVERIFY2(QFile::exists(folders.IniPath()), "the close handler saved the settings");
 }
 
 void tst_Entry::signalWithUnwritableSettingsEnds_data()
@@ -130,14 +131,14 @@ void tst_Entry::signalWithUnwritableSettingsEnds_data()
 void tst_Entry::signalWithUnwritableSettingsEnds()
 {
     QFETCH(int, signalNumber);
-    QTemporaryDir config;
+    const TUserFolders folders;
     // A plain file where the settings folder belongs: no permission bits involved, so it fails as root too.
-    QFile blocker(config.path() + QStringLiteral("/Quobble"));
+    QFile blocker(QFileInfo(folders.IniPath()).path());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
     QProcess quobble;
-    startOffscreen(quobble, config.path());
+    startOffscreen(quobble);
     QVERIFY(quobble.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
     ::kill(static_cast<pid_t>(quobble.processId()), signalNumber);
@@ -145,7 +146,7 @@ void tst_Entry::signalWithUnwritableSettingsEnds()
     QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quobble.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(quobble.readAllStandardError());
-    const QString expected = QStringLiteral("Unable to write to %1/Quobble/QOB.INI\n").arg(config.path());
+    const QString expected = QStringLiteral("Unable to write to %1\n").arg(folders.IniPath());
     QVERIFY2(said.endsWith(expected), qPrintable(said));
     QCOMPARE(said.count(QStringLiteral("Unable to write")), 1);
 }

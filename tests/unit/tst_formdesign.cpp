@@ -3,12 +3,12 @@
 // real timer, and a close that ends the program.
 #include "app/Main.h"
 #include "support/MainWindowFixture.h"
+#include "support/UserFolders.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,14 +25,13 @@ private slots:
     void closingTheWindowQuits();
 
 private:
-    QTemporaryDir FConfigDir;
+    // For the window made without the fixture, whose real timer runs.
+    TUserFolders FFolders;
 };
 
 void tst_FormDesign::initTestCase()
 {
-    QVERIFY(FConfigDir.isValid());
-    qputenv("XDG_CONFIG_HOME", FConfigDir.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", FConfigDir.filePath(QStringLiteral("data")).toLocal8Bit());
+    QVERIFY(FFolders.IsValid());
     QApplication::setApplicationName(QStringLiteral("Quobble"));
 }
 

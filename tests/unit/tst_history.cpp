@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-day history: which date each counted second and click goes to, and the CSV text it is kept in.
 #include "core/History.h"
+#include "support/TestFiles.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -144,19 +145,18 @@ void tst_History::parse_data()
     QTest::addColumn<THistoryDays>("days");
     QTest::addColumn<QList<QByteArray>>("foreign");
 
-    const QByteArray header = "date,wasted_seconds,total_seconds,clicks\n";
     QTest::newRow("empty") << QByteArray() << THistoryDays {} << QList<QByteArray> {};
-    QTest::newRow("two days") << header + "2026-12-15,10,100,3\n2026-12-16,754,28800,41\n"
+    QTest::newRow("two days") << HistoryHeader + "2026-12-15,10,100,3\n2026-12-16,754,28800,41\n"
                               << THistoryDays {{day("2026-12-15"), {10, 100, 3}}, {day("2026-12-16"), {754, 28800, 41}}}
                               << QList<QByteArray> {};
     QTest::newRow("out of order, CRLF, no last line end")
         << QByteArray("date,wasted_seconds,total_seconds,clicks\r\n2026-12-16,1,2,3\r\n2026-12-15,4,5,6")
         << THistoryDays {{day("2026-12-15"), {4, 5, 6}}, {day("2026-12-16"), {1, 2, 3}}} << QList<QByteArray> {};
-    QTest::newRow("a date twice adds up") << header + "2026-12-16,1,2,3\n2026-12-16,10,20,30\n"
+    QTest::newRow("a date twice adds up") << HistoryHeader + "2026-12-16,1,2,3\n2026-12-16,10,20,30\n"
                                           << THistoryDays {{day("2026-12-16"), {11, 22, 33}}} << QList<QByteArray> {};
     QTest::newRow("no header") << QByteArray("2026-12-16,1,2,3\n") << THistoryDays {{day("2026-12-16"), {1, 2, 3}}}
                                << QList<QByteArray> {};
-    QTest::newRow("lines that do not read") << header
+    QTest::newRow("lines that do not read") << HistoryHeader
             + "2026-12-16,1,2,3\nnotes: slow disk\n2026-13-01,1,2,3\n2026-12-17,-1,2,3\n2026-12-18,1,2\n"
               "2026-12-19,1,2,3,4\n2026-12-20,x,2,3\n2026-12-21,1,99999999999999999999,3\n2026-12-2"
                                             << THistoryDays {{day("2026-12-16"), {1, 2, 3}}}
@@ -185,11 +185,8 @@ void tst_History::parse()
 // What is written reads back the same; adding one run's figures to another's file keeps both.
 void tst_History::roundTripAndMerge()
 {
-    THistoryText text = THistoryText::Parse("date,wasted_seconds,total_seconds,clicks\n2026-12-16,1,2,3\n"
-                                            "hand written\n2026-12-14,4,5,6\n");
-    QCOMPARE(text.Bytes(),
-             QByteArray("date,wasted_seconds,total_seconds,clicks\n2026-12-14,4,5,6\n"
-                        "2026-12-16,1,2,3\nhand written\n"));
+    THistoryText text = THistoryText::Parse(HistoryHeader + "2026-12-16,1,2,3\nhand written\n2026-12-14,4,5,6\n");
+    QCOMPARE(text.Bytes(), HistoryHeader + "2026-12-14,4,5,6\n2026-12-16,1,2,3\nhand written\n");
     QCOMPARE(THistoryText::Parse(text.Bytes()).Bytes(), text.Bytes());
 
     THistoryRecord first;
@@ -202,9 +199,7 @@ void tst_History::roundTripAndMerge()
     QCOMPARE(text.Days(),
              (THistoryDays {
                  {day("2026-12-14"), {4, 5, 6}}, {day("2026-12-16"), {61, 92, 3}}, {day("2026-12-17"), {0, 0, 1}}}));
-    QCOMPARE(text.Bytes(),
-             QByteArray("date,wasted_seconds,total_seconds,clicks\n2026-12-14,4,5,6\n2026-12-16,61,92,3\n"
-                        "2026-12-17,0,0,1\nhand written\n"));
+    QCOMPARE(text.Bytes(), HistoryHeader + "2026-12-14,4,5,6\n2026-12-16,61,92,3\n2026-12-17,0,0,1\nhand written\n");
 }
 
 QTEST_GUILESS_MAIN(tst_History)

@@ -6,9 +6,9 @@
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
 #include "support/ModalHelper.h"
+#include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -234,10 +234,10 @@ void tst_HistoryDialog::chartIsEmptyWithoutDays()
 void tst_HistoryDialog::exportWritesTheCsv()
 {
     QTemporaryDir folder;
-    const QByteArray csv = "date,wasted_seconds,total_seconds,clicks\n2026-12-16,1,2,3\n";
+    const QByteArray csv = HistoryHeader + "2026-12-16,1,2,3\n";
     FDialog->SetSource([&] { return csv; }, folder.path());
     const QString path = folder.filePath(QStringLiteral("export.csv"));
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* edit = modal->findChild<QLineEdit*>();
         QVERIFY(edit);
         edit->setText(path);
@@ -262,11 +262,9 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
 {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("data/Quobble"));
-    UrlCatcher desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    TUrlCatcher desktop;
     FDialog->SetSource({}, folder);
     FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(desktop.Opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
     QVERIFY(QFileInfo(folder).isDir());
 }

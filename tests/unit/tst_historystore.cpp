@@ -32,7 +32,6 @@ private slots:
 namespace {
 
 const QDateTime Noon(QDate(2026, 12, 16), QTime(12, 0));
-const QByteArray Header = "date,wasted_seconds,total_seconds,clicks\n";
 
 THistoryStore::TWallClock fixedAt(const QDateTime& when)
 {
@@ -62,7 +61,7 @@ void tst_HistoryStore::saveAndReadBack()
     store.CountClick();
     QVERIFY(!QFile::exists(path)); // nothing is written before a save
     QVERIFY(store.Save());
-    QCOMPARE(readBytes(path), Header + "2026-12-16,30,40,1\n");
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,30,40,1\n");
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 
     // Saved figures are not added a second time; new ones are.
@@ -70,7 +69,7 @@ void tst_HistoryStore::saveAndReadBack()
     countSeconds(store, 5, false);
     QCOMPARE(store.Days(), (THistoryDays {{Noon.date(), {30, 45, 1}}}));
     QVERIFY(store.Save());
-    QCOMPARE(readBytes(path), Header + "2026-12-16,30,45,1\n");
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,30,45,1\n");
     QCOMPARE(THistoryStore(path).Days(), (THistoryDays {{Noon.date(), {30, 45, 1}}}));
 }
 
@@ -87,7 +86,7 @@ void tst_HistoryStore::twoRunningCopiesBothAdd()
     QVERIFY(second.Save());
     countSeconds(first, 40, false);
     QVERIFY(first.Save());
-    QCOMPARE(readBytes(path), Header + "2026-12-16,60,100,0\n2026-12-17,0,100,0\n");
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,60,100,0\n2026-12-17,0,100,0\n");
     // Each shows what the other saved once it reads the file again.
     second.Reread();
     QCOMPARE(second.Days().value(Noon.date()).Total, 100);
@@ -97,11 +96,11 @@ void tst_HistoryStore::foreignLinesKept()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("history.csv"));
-    writeBytes(path, Header + "2026-12-16,1,2,3\nmy notes, not figures\n2026-12-1");
+    writeBytes(path, HistoryHeader + "2026-12-16,1,2,3\nmy notes, not figures\n2026-12-1");
     THistoryStore store(path, fixedAt(Noon));
     countSeconds(store, 8, false);
     QVERIFY(store.Save());
-    QCOMPARE(readBytes(path), Header + "2026-12-16,1,10,3\nmy notes, not figures\n2026-12-1\n");
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,1,10,3\nmy notes, not figures\n2026-12-1\n");
 }
 
 void tst_HistoryStore::unwritableKeepsTheFigures_data()
@@ -124,7 +123,7 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
         QVERIFY(QDir().mkpath(path));
     else {
         QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Quobble"))));
-        writeSparse(path, Header, TLockedFile::MaxSize + 1);
+        writeSparse(path, HistoryHeader, TLockedFile::MaxSize + 1);
     }
 
     THistoryStore store(path, fixedAt(Noon));
@@ -143,7 +142,7 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
         QVERIFY(QFile::remove(path));
     countSeconds(store, 1, false);
     QVERIFY(store.Save());
-    QCOMPARE(readBytes(path), Header + "2026-12-16,20,21,0\n");
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,20,21,0\n");
 }
 
 // What the window counts goes into the record, held seconds as wasted; resets clear the window, not the record;
@@ -158,7 +157,7 @@ void tst_HistoryStore::windowRecordsWhatHappened()
     QCOMPARE(f.Form->TotalSeconds(), 4);
     QVERIFY(!QFile::exists(f.HistoryPath()));
     QVERIFY(f.Form->close());
-    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,3,9,3\n");
+    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,3,9,3\n");
     QVERIFY(QFile::exists(f.IniPath()));
 }
 
@@ -171,11 +170,11 @@ void tst_HistoryStore::windowSavesEveryMinute()
         f.Tick();
     QVERIFY(!QFile::exists(f.HistoryPath()));
     f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,60,60,0\n");
+    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
     f.Release();
     for (int second = 0; second < 60; ++second)
         f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), Header + "2026-12-16,60,120,1\n");
+    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,120,1\n");
 }
 
 // A history that cannot be written is said once a run; the window keeps counting and still closes, and its

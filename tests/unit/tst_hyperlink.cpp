@@ -9,12 +9,12 @@
 #include <memory>
 
 // Counts the paints a widget receives.
-class PaintCounter : public QObject
+class TPaintCounter : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    explicit TPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
     int Paints = 0;
 
 protected:
@@ -106,11 +106,11 @@ void tst_HyperLink::customPrefixIsCutAndShared()
     other->setCaption(QStringLiteral("www.example.org"));
     other->move(20, 70); // clear of the first link, which changes its size
     other->show();
-    PaintCounter linkPaints(link);
-    PaintCounter otherPaints(other);
+    TPaintCounter linkPaints(link);
+    TPaintCounter otherPaints(other);
     // Repaints reach the window on its next update request; once a probe widget of the same window has been
     // painted, every repaint asked for before it has been delivered too.
-    auto settle = [](QWidget* probe, PaintCounter& probePaints) {
+    auto settle = [](QWidget* probe, TPaintCounter& probePaints) {
         probePaints.Paints = 0;
         probe->update();
         QTRY_VERIFY(probePaints.Paints > 0);

@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "core/IniText.h"
 #include "fuzz/FuzzIniText.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +13,11 @@
 
 namespace {
 
-const QString Settings = QStringLiteral("Settings");
-const QString FixedKey = QStringLiteral("Yes that is a great software");
-const QString FixedText = QStringLiteral("Developped by Orvalin");
-
 // Bytes of a literal, embedded NULs included.
 template<qsizetype N> QByteArray bytesOf(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
-
-const QByteArray FreshFile = "[Settings]\n"
-                             "Left=432\n"
-                             "Top=343\n"
-                             "Limit=50\n"
-                             "ShowHint=1\n"
-                             "Yes that is a great software=Developped by Orvalin\n";
 
 } // namespace
 
@@ -200,10 +190,10 @@ void tst_IniText::read()
     QFETCH(bool, boolDefaultFalse);
 
     const TIniText ini(content);
-    QCOMPARE(ini.ReadString(Settings, key, QStringLiteral("<default>")), text);
-    QCOMPARE(ini.ReadInteger(Settings, key, 12345), integer);
-    QCOMPARE(ini.ReadBool(Settings, key, true), boolDefaultTrue);
-    QCOMPARE(ini.ReadBool(Settings, key, false), boolDefaultFalse);
+    QCOMPARE(ini.ReadString(SettingsSection, key, QStringLiteral("<default>")), text);
+    QCOMPARE(ini.ReadInteger(SettingsSection, key, 12345), integer);
+    QCOMPARE(ini.ReadBool(SettingsSection, key, true), boolDefaultTrue);
+    QCOMPARE(ini.ReadBool(SettingsSection, key, false), boolDefaultFalse);
     QCOMPARE(ini.Bytes(), content);
 }
 
@@ -212,25 +202,21 @@ void tst_IniText::readValueOfLongText()
 {
     const QByteArray clef = "\xF0\x9D\x84\x9E"; // U+1D11E
     const TIniText ini("[Settings]\nx=" + QByteArray(1022, 'a') + clef + clef + "\n");
-    QCOMPARE(ini.ReadString(Settings, QStringLiteral("x"), QString()), QString(1022, u'a') + QString::fromUtf8(clef));
+    QCOMPARE(ini.ReadString(SettingsSection, QStringLiteral("x"), QString()),
+             QString(1022, u'a') + QString::fromUtf8(clef));
 }
 
 // The bytes a first run writes, and writing the same values again changes nothing.
 void tst_IniText::writeFreshText()
 {
     TIniText ini;
-    ini.WriteInteger(Settings, QStringLiteral("Left"), 432);
-    ini.WriteInteger(Settings, QStringLiteral("Top"), 343);
-    ini.WriteInteger(Settings, QStringLiteral("Limit"), 50);
-    ini.WriteBool(Settings, QStringLiteral("ShowHint"), true);
-    ini.WriteString(Settings, FixedKey, FixedText);
-    QCOMPARE(ini.Bytes(), FreshFile);
-    QCOMPARE(ini.ReadInteger(Settings, QStringLiteral("Left"), 0), 432);
-    QCOMPARE(ini.ReadBool(Settings, QStringLiteral("ShowHint"), false), true);
+    writeFirstRun(ini);
+    QCOMPARE(ini.Bytes(), FreshSettingsFile);
+    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 0), 432);
+    QCOMPARE(ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), false), true);
 
-    ini.WriteInteger(Settings, QStringLiteral("Left"), 432);
-    ini.WriteBool(Settings, QStringLiteral("ShowHint"), true);
-    QCOMPARE(ini.Bytes(), FreshFile);
+    writeFirstRun(ini);
+    QCOMPARE(ini.Bytes(), FreshSettingsFile);
 }
 
 void tst_IniText::writeValueForms_data()
@@ -254,11 +240,11 @@ void tst_IniText::writeValueForms()
     QFETCH(QByteArray, line);
     TIniText ini;
     if (kind == QStringLiteral("bool"))
-        ini.WriteBool(Settings, QStringLiteral("Limit"), value != 0);
+        ini.WriteBool(SettingsSection, QStringLiteral("Limit"), value != 0);
     else
-        ini.WriteInteger(Settings, QStringLiteral("Limit"), value);
+        ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), value);
     QCOMPARE(ini.Bytes(), "[Settings]\n" + line + "\n");
-    QCOMPARE(ini.ReadInteger(Settings, QStringLiteral("Limit"), 12345), value);
+    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 12345), value);
 }
 
 void tst_IniText::writeKeepsForeignContent_data()
@@ -334,9 +320,9 @@ void tst_IniText::writeKeepsForeignContent()
     QFETCH(QString, key);
     QFETCH(QByteArray, after);
     TIniText ini(before);
-    ini.WriteInteger(Settings, key, 77);
+    ini.WriteInteger(SettingsSection, key, 77);
     QCOMPARE(ini.Bytes(), after);
-    QCOMPARE(ini.ReadInteger(Settings, key, 0), 77);
+    QCOMPARE(ini.ReadInteger(SettingsSection, key, 0), 77);
 }
 
 void tst_IniText::writeRejectsWhatTheFormatCannotHold_data()
@@ -362,10 +348,10 @@ void tst_IniText::writeRejectsWhatTheFormatCannotHold()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    TIniText ini(FreshFile);
+    TIniText ini(FreshSettingsFile);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TIniText::CheckWritable(section, key, value));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ini.WriteString(section, key, value));
-    QCOMPARE(ini.Bytes(), FreshFile);
+    QCOMPARE(ini.Bytes(), FreshSettingsFile);
 }
 
 void tst_IniText::editsAgreeWithAFreshParse_data()

@@ -22,7 +22,6 @@ private slots:
 
     void activation_data();
     void activation();
-    void mailAddressKeepsSubject();
     void longAddressOpensWhole();
     void rightClickPopsMenuLeftClickOpens();
     void doubleClickOpensOnce();
@@ -112,8 +111,7 @@ void tst_LinkActivation::activation()
     });
     QVERIFY(link);
     if (!desktopOpens) {
-        // A registered handler without a usable slot: the desktop reports failure, no real program is started.
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &F->Catcher, "noSuchSlot");
+        F->Catcher.Refuse(QStringLiteral("http"));
         if (before != 0 && execute != 0)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("noSuchSlot"));
     }
@@ -134,23 +132,7 @@ void tst_LinkActivation::activation()
     QVERIFY(FBoxes->Shown.isEmpty()); // failures travel through Reslt only
 }
 
-void tst_LinkActivation::mailAddressKeepsSubject()
-{
-    THyperLink* link = F->Make([](THyperLink* l) {
-        l->setAlias(QStringLiteral("Write to me"));
-        l->setCaption(QStringLiteral("someone@example.org?subject=About Quobble"));
-    });
-    QVERIFY(link);
-    QCOMPARE(link->Address(), QStringLiteral("mailto:someone@example.org?subject=About Quobble"));
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
-    QCOMPARE(F->Catcher.Opened.size(), 1);
-    const QUrl& url = F->Catcher.Opened.first();
-    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
-    QCOMPARE(url.path(), QStringLiteral("someone@example.org"));
-    QCOMPARE(url.query(QUrl::FullyDecoded), QStringLiteral("subject=About Quobble"));
-    QCOMPARE(url.toEncoded(), QByteArray("mailto:someone@example.org?subject=About%20Quobble"));
-}
-
+// Whatever its length, a click opens the whole address: neither the link nor its request to the desktop cuts it.
 void tst_LinkActivation::longAddressOpensWhole()
 {
     const QString caption = QStringLiteral("www.example.org/") + QString(5000 - 16, QLatin1Char('q'));

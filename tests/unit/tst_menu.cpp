@@ -28,7 +28,7 @@ private slots:
     void limitItemsAreRadioItems();
     void hintToggle();
     void aboutBoxIsNewEachTime();
-    void helpDialogIsOneInstance();
+    void helpShowsTheHelpDialog();
     void f1InMenuOpensAbout_data();
     void f1InMenuOpensAbout();
     void f1ElsewhereDoesNothing();
@@ -78,13 +78,11 @@ void tst_Menu::structure()
         limitTexts << item->text();
         limitNames << item->objectName();
         QVERIFY(item->isCheckable());
-        QCOMPARE(item->isChecked(), item->objectName() == QStringLiteral("N501"));
     }
     QCOMPARE(limitTexts, (QStringList {"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%"}));
     QCOMPARE(limitNames, (QStringList {"N101", "N201", "N301", "N401", "N501", "N601", "N701", "N801", "N901"}));
     QVERIFY(F->Action("ShowHint1")->isCheckable());
-    QVERIFY(F->Action("ShowHint1")->isChecked());
-    QCOMPARE(F->Form->Limit(), 50);
+    // Which items a start checks is tst_settings'.
 }
 
 void tst_Menu::limitChangesColourAtNextTick()
@@ -149,7 +147,7 @@ void tst_Menu::aboutBoxIsNewEachTime()
 {
     QList<QPointer<QWidget>> boxes;
     for (int i = 0; i < 2; ++i) {
-        WhenModal([&](QWidget* modal) {
+        whenModal([&](QWidget* modal) {
             boxes << modal;
             QVERIFY(qobject_cast<TAboutBox*>(modal));
             modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
@@ -160,28 +158,21 @@ void tst_Menu::aboutBoxIsNewEachTime()
     }
 }
 
-void tst_Menu::helpDialogIsOneInstance()
+// "Help..." shows the window's help dialog, modally, and its OK closes it. That the dialog keeps its components from
+// one showing to the next is tst_dialogs', that the one made at start is shown every time tst_startup's.
+void tst_Menu::helpShowsTheHelpDialog()
 {
     TFormHelpMe help(F->Form.get());
     F->Form->SetHelpDialog(&help);
-    QPushButton* firstButton = nullptr;
-    for (int i = 0; i < 2; ++i) {
-        QWidget* seen = nullptr;
-        QPushButton* button = nullptr;
-        WhenModal([&](QWidget* modal) {
-            seen = modal;
-            button = modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"));
-            button->click();
-        });
-        F->Action("Help1")->trigger();
-        QCOMPARE(seen, static_cast<QWidget*>(&help));
-        // Its components are built for the first showing and shown again, never built a second time.
-        firstButton = i == 0 ? button : firstButton;
-        QCOMPARE(button, firstButton);
-        QCOMPARE(help.findChildren<QPushButton*>().size(), 1);
-        QCOMPARE(help.result(), int(QDialog::Accepted));
-        QVERIFY(help.isHidden());
-    }
+    QWidget* seen = nullptr;
+    whenModal([&](QWidget* modal) {
+        seen = modal;
+        modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+    });
+    F->Action("Help1")->trigger();
+    QCOMPARE(seen, static_cast<QWidget*>(&help));
+    QCOMPARE(help.result(), int(QDialog::Accepted));
+    QVERIFY(help.isHidden());
 }
 
 void tst_Menu::f1InMenuOpensAbout_data()
@@ -202,7 +193,7 @@ void tst_Menu::f1InMenuOpensAbout()
         QVERIFY(QTest::qWaitForWindowExposed(limits));
     }
     bool aboutOpened = false;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
         modal->close();
     });
@@ -244,7 +235,7 @@ void tst_Menu::doubleClick()
         QCOMPARE(F->Form->childAt(where), nullptr);
 
     bool aboutOpened = false;
-    WhenModal(
+    whenModal(
         [&](QWidget* modal) {
             aboutOpened = qobject_cast<TAboutBox*>(modal) != nullptr;
             modal->close();
@@ -290,7 +281,7 @@ void tst_Menu::rightClickOpensMenu()
 void tst_Menu::timerTicksDuringModalDialog()
 {
     F->Form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         F->Now += 3000;
         // Wait inside the dialog's own loop for the real timer to pick up the three seconds.
         auto* check = new QTimer(modal);

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalHelper.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,23 +30,13 @@ private slots:
 private:
     void writeIni(const QByteArray& content) const
     {
-        QDir().mkpath(QFileInfo(F->IniPath()).path());
-        QFile file(F->IniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    QByteArray readIni() const
-    {
-        QFile file(F->IniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QVERIFY(QDir().mkpath(QFileInfo(F->IniPath()).path()));
+        writeBytes(F->IniPath(), content);
     }
 
     std::unique_ptr<TMainWindowFixture> F;
     std::unique_ptr<TMessageBoxCatcher> FErrors;
 };
-
-static const QByteArray DesignFile = "[Settings]\nLeft=432\nTop=343\nLimit=50\nShowHint=1\n"
-                                     "Yes that is a great software=Developped by Orvalin\n";
 
 void tst_Settings::init()
 {
@@ -70,7 +61,7 @@ void tst_Settings::firstRunWritesTheDesign()
     QVERIFY(form->HintSetting());
     QVERIFY(form->findChild<QAction*>(QStringLiteral("N501"))->isChecked());
     QVERIFY(form->close());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
     QVERIFY(FErrors->Shown.isEmpty());
 }
 
@@ -84,10 +75,6 @@ void tst_Settings::startReads_data()
     const QPoint design(432, 343);
     QTest::newRow("stored values") << QByteArray("[Settings]\nLeft=100\nTop=120\nLimit=70\nShowHint=0\n")
                                    << QPoint(100, 120) << 70 << false;
-    QTest::newRow("hex limit") << QByteArray("[Settings]\nLimit=0x1E\n") << design << 30 << true;
-    QTest::newRow("limit not a number") << QByteArray("[Settings]\nLimit=abc\n") << design << 50 << true;
-    QTest::newRow("hint 2 is true") << QByteArray("[Settings]\nShowHint=2\n") << design << 50 << true;
-    QTest::newRow("hint not a number") << QByteArray("[Settings]\nShowHint=abc\n") << design << 50 << true;
     QTest::newRow("partly off the left edge")
         << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(-50, 10) << 50 << true;
     QTest::newRow("wholly off every screen")
@@ -103,8 +90,10 @@ void tst_Settings::startReads_data()
     QTest::newRow("limit below the steps") << QByteArray("[Settings]\nLimit=5\n") << design << 10 << true;
     QTest::newRow("limit above the steps") << QByteArray("[Settings]\nLimit=95\n") << design << 90 << true;
     QTest::newRow("limit zero") << QByteArray("[Settings]\nLimit=0\n") << design << 10 << true;
-    QTest::newRow("hand-edited case and blanks")
-        << QByteArray("[settings]\r\n  LEFT = 200 \r\nlimit=20\r\n") << QPoint(200, 343) << 20 << true;
+    // The rules of the text are the settings text's own (tst_initext); one hand-edited file shows that a start reads
+    // through them: names in any case, blanks, CR LF, a hexadecimal limit, any non-zero hint as true.
+    QTest::newRow("hand-edited") << QByteArray("[settings]\r\n  LEFT = 200 \r\nlimit=0x14\r\nShowHint=2\r\n")
+                                 << QPoint(200, 343) << 20 << true;
 }
 
 void tst_Settings::startReads()
@@ -138,7 +127,7 @@ void tst_Settings::changesAreSavedOnClose()
     form->findChild<QAction*>(QStringLiteral("N801"))->trigger();
     form->move(150, 160);
     QVERIFY(form->close());
-    QCOMPARE(readIni(),
+    QCOMPARE(readBytes(F->IniPath()),
              QByteArray("; kept as it is\n[Other]\nx=1\n\n[Settings]\nLimit=80\nLeft=150\nTop=160\n"
                         "ShowHint=0\nYes that is a great software=Developped by Orvalin\n"));
 
@@ -155,7 +144,7 @@ void tst_Settings::exitWritesLikeTheCloseBox()
     form->show();
     form->findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
     QVERIFY(form->isHidden());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
 }
 
 // A close that cannot write shows why, does not complete, and a later close writes everything.
@@ -183,7 +172,7 @@ void tst_Settings::failedWriteKeepsTheWindowOpen()
     QVERIFY(QFile::remove(blocker.fileName()));
     QVERIFY(form->close());
     QVERIFY(form->isHidden());
-    QCOMPARE(readIni(), DesignFile);
+    QCOMPARE(readBytes(F->IniPath()), FreshSettingsFile);
     QCOMPARE(FErrors->Shown.size(), 1);
 }
 

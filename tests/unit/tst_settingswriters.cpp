@@ -15,12 +15,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace {
-
-const QString Settings = QStringLiteral("Settings");
-
-} // namespace
-
 class tst_SettingsWriters : public QObject
 {
     Q_OBJECT
@@ -92,7 +86,7 @@ void tst_SettingsWriters::killedWriterLeavesWholeFile()
         const QRegularExpressionMatch match = whole.match(settings);
         QVERIFY2(match.hasMatch(), qPrintable(QString("run %1 left:\n%2").arg(run).arg(settings)));
         const TIniFile ini(FPath);
-        QCOMPARE(ini.ReadInteger(Settings, QStringLiteral("Left"), 0), match.captured(1).toInt());
+        QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 0), match.captured(1).toInt());
         QCOMPARE(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEEP"), QString()), QStringLiteral("me"));
         if (match.captured(1).toLongLong() >= base)
             ++runsThatWrote;
@@ -124,7 +118,7 @@ void tst_SettingsWriters::killedWriterLeavesWholeFile()
     qInfo("%d of %d writers wrote before the kill; %d kills left the lock (%d while creating it), %d a copy",
           runsThatWrote, runs, killsThatLeftTheLock, killsWhileLocking, killsThatLeftACopy);
 
-    TIniFile(FPath).WriteBool(Settings, QStringLiteral("ShowHint"), true);
+    TIniFile(FPath).WriteBool(SettingsSection, QStringLiteral("ShowHint"), true);
     QCOMPARE(leftovers(FDir->path()), QStringList());
 }
 // Two program runs closing one after the other: each writes all its keys, the last one's values remain.
@@ -189,7 +183,7 @@ void tst_SettingsWriters::fileLargerThanTheMemoryAtHand()
     QCOMPARE(file.read(head.size()), head);
     QCOMPARE(leftovers(FDir->path()), QStringList());
     // With the memory it needs, the same file reads.
-    QCOMPARE(TIniFile(FPath).ReadInteger(Settings, QStringLiteral("Limit"), 50), 30);
+    QCOMPARE(TIniFile(FPath).ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 30);
 #endif
 }
 

@@ -5,11 +5,11 @@
 #include "app/Main.h"
 #include "dialogs/HelpMe.h"
 #include "support/ModalHelper.h"
+#include "support/UserFolders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_Startup : public QObject
@@ -24,8 +24,7 @@ private slots:
 // time; Exit then ends the program with status 0.
 void tst_Startup::helpOpensTheDialogMadeAtStart()
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const TUserFolders folders;
 
     QStringList steps;
     QPointer<TFormHelpMe> madeAtStart;
@@ -47,7 +46,7 @@ void tst_Startup::helpOpensTheDialogMadeAtStart()
         QAction* exit = mainWindow->findChild<QAction*>(QStringLiteral("Exit1"));
         QTimer::singleShot(0, mainWindow, [&, help, exit] {
             for (int i = 0; i < 2; ++i) {
-                WhenModal([&](QWidget* modal) {
+                whenModal([&](QWidget* modal) {
                     shownWasMadeAtStart << (madeAtStart && modal == madeAtStart.data());
                     modal->close();
                 });
