@@ -261,6 +261,9 @@ void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift)
     setButtonShowHint(false);
     if (button != TMouseButton::mbLeft)
         return;
+    // A press that comes quickly after a click is reported as the second half of a double-click; the person holds
+    // the button all the same, so it counts as the press it is.
+    shift &= TShiftState(~ssDouble);
     if (shift == ssLeft) {
         ui->ButtonWait->setText(WaitingCaption);
         FWaiting = true;

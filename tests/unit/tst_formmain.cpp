@@ -115,6 +115,7 @@ void tst_FormMain::barColourAtLimit()
 
 void tst_FormMain::press_data()
 {
+    QTest::addColumn<bool>("quickSecond");
     QTest::addColumn<Qt::MouseButton>("which");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("caption");
@@ -122,24 +123,33 @@ void tst_FormMain::press_data()
     QTest::addColumn<int>("wastedAfter");
     QTest::addColumn<int>("totalAfter");
 
-    // Before each press: 10 s total, 4 s of them wasted.
+    // Before each press: 10 s total, 4 s of them wasted. Each press also comes as the second press of a
+    // double-click (a press soon after a click), which does exactly what the same press does alone.
     const auto none = Qt::KeyboardModifiers();
-    QTest::newRow("plain left") << Qt::LeftButton << none << "I am wasting my time" << true << 4 << 10;
-    QTest::newRow("ctrl") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << "Resetting wasted time"
-                          << false << 0 << 10;
-    QTest::newRow("shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Resetting total time"
-                           << false << 0 << 0;
-    QTest::newRow("shift+ctrl") << Qt::LeftButton << (Qt::ShiftModifier | Qt::ControlModifier)
-                                << QStringLiteral("I hate Windows\u00AE") << false << 4 << 10;
-    QTest::newRow("alt") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::AltModifier) << "Click Me" << false << 4 << 10;
-    QTest::newRow("ctrl+alt") << Qt::LeftButton << (Qt::ControlModifier | Qt::AltModifier) << "Click Me" << false << 4
-                              << 10;
-    QTest::newRow("right") << Qt::RightButton << none << "Click Me" << false << 4 << 10;
-    QTest::newRow("middle") << Qt::MiddleButton << none << "Click Me" << false << 4 << 10;
+    for (const bool quickSecond : {false, true}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            const QByteArray tag = quickSecond ? QByteArray(name) + ", soon after a click" : QByteArray(name);
+            QTestData& data = QTest::newRow(tag.constData());
+            data << quickSecond;
+            return data;
+        };
+        row("plain left") << Qt::LeftButton << none << "I am wasting my time" << true << 4 << 10;
+        row("ctrl") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << "Resetting wasted time" << false
+                    << 0 << 10;
+        row("shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Resetting total time" << false
+                     << 0 << 0;
+        row("shift+ctrl") << Qt::LeftButton << (Qt::ShiftModifier | Qt::ControlModifier)
+                          << QStringLiteral("I hate Windows\u00AE") << false << 4 << 10;
+        row("alt") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::AltModifier) << "Click Me" << false << 4 << 10;
+        row("ctrl+alt") << Qt::LeftButton << (Qt::ControlModifier | Qt::AltModifier) << "Click Me" << false << 4 << 10;
+        row("right") << Qt::RightButton << none << "Click Me" << false << 4 << 10;
+        row("middle") << Qt::MiddleButton << none << "Click Me" << false << 4 << 10;
+    }
 }
 
 void tst_FormMain::press()
 {
+    QFETCH(bool, quickSecond);
     QFETCH(Qt::MouseButton, which);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, caption);
@@ -151,7 +161,17 @@ void tst_FormMain::press()
     f.Spend(4, 6);
     QVERIFY(!f.Button->toolTip().isEmpty());
 
-    f.Press(modifiers, which);
+    if (quickSecond) {
+        // The click before it changes nothing here: with the same modifiers, it did what the press does.
+        f.Press(modifiers, which);
+        f.Release(modifiers, which);
+        const QPoint at = f.Button->rect().center();
+        QMouseEvent secondPress(QEvent::MouseButtonDblClick, at, f.Button->mapToGlobal(at), which, which, modifiers);
+        QVERIFY(ShiftStateOf(secondPress) & ssDouble);
+        QApplication::sendEvent(f.Button, &secondPress);
+    } else {
+        f.Press(modifiers, which);
+    }
     QCOMPARE(f.Button->text(), caption);
     QCOMPARE(f.Form->Waiting(), waiting);
     QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
@@ -164,8 +184,7 @@ void tst_FormMain::press()
     QVERIFY2(!f.Button->toolTip().isEmpty(), "the release brings the hint back");
 }
 
-// A press while another button is already down, and the second press of a double-click, carry extra flags in
-// the shift state and so start nothing.
+// A press while another button is already down carries that button in the shift state and so starts nothing.
 void tst_FormMain::secondPressOfDoubleClick()
 {
     TMainWindowFixture f;
@@ -179,33 +198,24 @@ void tst_FormMain::secondPressOfDoubleClick()
     QCOMPARE(f.Form->ClickCount(), 1);
 
     // Through the window, as the windowing system delivers a double-click: the second press arrives as a
-    // double-click event, starts no waiting, and its release is a click all the same.
+    // double-click event and holds the button as any press does; both releases are clicks.
     f.Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
     const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
-    bool waitingAfterPlainPress = true;
-    const auto watch = [&] {
-        waitingAfterPlainPress = f.Form->Waiting();
-    };
     QTest::mouseDClick(f.Form->windowHandle(), Qt::LeftButton, {}, at);
-    QCOMPARE(f.Form->ClickCount(), 3);
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
     QVERIFY(!f.Form->Waiting());
-    QTest::mousePress(f.Form->windowHandle(), Qt::LeftButton, {}, at);
-    watch();
-    QTest::mouseRelease(f.Form->windowHandle(), Qt::LeftButton, {}, at);
-    QVERIFY2(waitingAfterPlainPress, "a press after the double-click is a plain one again");
-    QCOMPARE(f.Form->ClickCount(), 4);
 
-    QMouseEvent doublePress(QEvent::MouseButtonDblClick, f.Button->rect().center(),
+    QMouseEvent secondPress(QEvent::MouseButtonDblClick, f.Button->rect().center(),
                             f.Button->mapToGlobal(f.Button->rect().center()), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
-    QCOMPARE(ShiftStateOf(doublePress), TShiftState(72));
-    QApplication::sendEvent(f.Button, &doublePress);
-    QVERIFY(!f.Form->Waiting());
-    QVERIFY(f.Button->toolTip().isEmpty());
-    f.Tick();
-    QCOMPARE(f.Form->WastedSeconds(), 0);
+    QCOMPARE(ShiftStateOf(secondPress), TShiftState(72));
+    QApplication::sendEvent(f.Button, &secondPress);
+    QVERIFY(f.Form->Waiting());
+    f.Tick(3);
+    QTest::mouseRelease(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
+    QCOMPARE(f.Form->WastedSeconds(), 3);
+    QCOMPARE(f.Form->ClickCount(), 4);
 }
 
 void tst_FormMain::resetsShowAtNextTick()
