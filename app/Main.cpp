@@ -9,6 +9,7 @@
 #include "core/Alarm.h"
 #include "core/Contrast.h"
 #include "core/Errors.h"
+#include "core/Placement.h"
 #include "core/Settings.h"
 #include "dialogs/HistoryDialog.h"
 #include "platform/Fonts.h"
@@ -41,16 +42,14 @@ qint64 steadyMilliseconds()
     return clock.elapsed();
 }
 
-// A tool window has no taskbar entry: one placed wholly outside every screen could never be found again. Any stored
-// number may come in, so the sums are made in 64 bits (QRect's right edge of 2147483600 + 167 wraps around).
-bool isOnSomeScreen(const QPoint& topLeft, const QSize& size)
+// The screens' areas that windows may take, panels left out.
+QList<QRect> availableAreas()
 {
+    QList<QRect> areas;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
-        const QRect area = screen->geometry();
-        return qint64(topLeft.x()) < qint64(area.x()) + area.width() && qint64(topLeft.x()) + size.width() > area.x()
-            && qint64(topLeft.y()) < qint64(area.y()) + area.height() && qint64(topLeft.y()) + size.height() > area.y();
-    });
+    for (const QScreen* screen : screens)
+        areas << screen->availableGeometry();
+    return areas;
 }
 
 const QString WaitingCaption = QStringLiteral("I am wasting my time");
@@ -184,8 +183,12 @@ void TFormMain::readSettings()
     FLimit = settings.Limit;
     FHintSetting = settings.ShowHint;
 
+    // A tool window has no taskbar entry: one placed where its caption bar cannot be taken with the pointer could never
+    // be fetched back. The frame is not known before the window is shown; the caption bar is as high as the style
+    // draws one.
     FReadPosition = QPoint(settings.Left, settings.Top);
-    move(isOnSomeScreen(FReadPosition, frameGeometry().size()) ? FReadPosition : DesignPosition);
+    move(OpeningPlace(FReadPosition, DesignPosition, frameGeometry().size(),
+                      style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), availableAreas()));
 }
 
 void TFormMain::FormClose()

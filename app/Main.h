@@ -141,7 +141,7 @@ private:
     THistoryStore FHistory;
     qint64 FSecondsSinceSave = 0;
     bool FHistoryFailureSaid = false;
-    THistoryDialog* FHistoryDialog = nullptr; // made on the first "History..." and kept
+    std::unique_ptr<THistoryDialog> FHistoryDialog; // made on the first "History..." and kept
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
     QString FBarDescription; // what a screen reader reads of the bar below the limit, and at or above it

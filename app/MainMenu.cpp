@@ -86,7 +86,7 @@ void TFormMain::Help1Click()
 void TFormMain::History1Click()
 {
     if (!FHistoryDialog) {
-        FHistoryDialog = new THistoryDialog(this);
+        FHistoryDialog = std::make_unique<THistoryDialog>(this);
         FHistoryDialog->SetSource([this] { return FHistory.Csv(); }, QFileInfo(FHistory.FileName()).path());
     }
     // What other running copies saved since is shown too.

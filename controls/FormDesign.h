@@ -15,3 +15,11 @@ void UsePixelFonts(QWidget& form);
 // it (asked of the windowing system), or before the window is shown, where it was placed. Empty where the windowing
 // system reports to no program where its windows are (pure Wayland).
 std::optional<QPoint> FrameTopLeft(const QWidget& window);
+
+// Whether a window about to be shown, at the place it has, would cover any of owner's frame. Its own frame is taken
+// to be as thick as owner's, since it is not framed yet.
+bool WouldCover(const QWidget& window, const QWidget& owner);
+
+// Puts a window about to be shown beside owner rather than over it, wholly on owner's screen, and as small as its
+// minimum size where the room asks for it (see PlaceBeside). Nothing changes where owner's place is not known.
+void PlaceBesideOwner(QWidget& window, const QWidget& owner);

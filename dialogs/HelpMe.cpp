@@ -2,6 +2,7 @@
 // TFormHelpMe: only its frame at construction, its widgets built on the first showing and kept.
 #include "dialogs/HelpMe.h"
 
+#include "controls/FormDesign.h"
 #include "core/BuildInfo.h"
 #include "dialogs/DialogDesign.h"
 #include "ui_HelpMe.h"
@@ -23,6 +24,9 @@ void TFormHelpMe::setVisible(bool visible)
     // Every way of showing a dialog (exec, open, show) comes through here.
     if (visible && !ui)
         createWidgets();
+    // The designed place would cover the main window where the screen puts it there; then the dialog goes beside it.
+    if (visible && parentWidget() && WouldCover(*this, *parentWidget()))
+        PlaceBesideOwner(*this, *parentWidget());
     QDialog::setVisible(visible);
 }
 

@@ -4,7 +4,6 @@
 
 #include "controls/FormDesign.h"
 #include "core/Counting.h"
-#include "core/Placement.h"
 #include "dialogs/HistoryModel.h"
 #include "platform/ShellOpen.h"
 #include "ui_HistoryDialog.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QUrl>
@@ -33,14 +31,21 @@ constexpr TPeriod Periods[] = {{"Today", 1}, {"Last 7 days", 7}, {"Last 30 days"
 
 } // namespace
 
-THistoryDialog::THistoryDialog(QWidget* parent)
-    : QDialog(parent)
+THistoryDialog::THistoryDialog(QWidget* owner)
+    : QDialog(nullptr)
     , ui(std::make_unique<Ui::THistoryDialog>())
     , FModel(new THistoryModel(this))
     , FSorted(new QSortFilterProxyModel(this))
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Not the main window's child: the window manager keeps a child above its parent, and the always-on-top main
+    // window must stay above this one even when it is moved over it. Nor does it keep the program running.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    FOwner = owner;
+    // Never smaller than its contents at the desktop's font.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
     buildTotals();
 
     FSorted->setSourceModel(FModel);
@@ -118,32 +123,18 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
 void THistoryDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Every column as wide as its texts, and the totals whole.
     const QMargins margins = layout()->contentsMargins();
     const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()
         + 2 * ui->Table->frameWidth() + 4;
-    const int needed = std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right();
-    if (width() < needed)
-        resize(needed, height());
-    if (!FPlaced) {
+    setMinimumWidth(std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right());
+    // Qt would centre the dialog on the screen, over the main window, which is far smaller: it would hide the very
+    // button and figures the person wants to see while the history is open. This runs before the dialog is mapped,
+    // so it appears in its place at once; later showings keep wherever it was moved.
+    if (!FPlaced && FOwner) {
         FPlaced = true;
-        placeBesideParent();
+        PlaceBesideOwner(*this, *FOwner);
     }
-}
-
-void THistoryDialog::placeBesideParent()
-{
-    // Qt would centre the dialog over the main window, which is far smaller: it would hide the very button and
-    // figures the person wants to see while the history is open. This runs before the dialog is mapped, so it
-    // appears in its place at once; later showings keep wherever it was moved.
-    const QWidget* owner = parentWidget();
-    const std::optional<QPoint> ownerCorner = owner ? FrameTopLeft(*owner) : std::nullopt;
-    if (!ownerCorner || !owner->isVisible())
-        return;
-    // Not framed yet, the dialog's frame is taken to be as thick as the main window's.
-    const QSize ownerFrame = owner->frameGeometry().size();
-    const QSize frame = size() + (ownerFrame - owner->size());
-    constexpr int OwnerGap = 8;
-    move(PlaceBeside(QRect(*ownerCorner, ownerFrame), frame, owner->screen()->availableGeometry(), OwnerGap));
 }
 
 bool THistoryDialog::ExportTo(const QString& path)
@@ -158,11 +149,16 @@ bool THistoryDialog::ExportTo(const QString& path)
 
 void THistoryDialog::Export()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export History"),
-                                                      QDir::home().filePath(QStringLiteral("quobble-history.csv")),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (!path.isEmpty())
-        ExportTo(path);
+    // Modal to this window only: the main window's button stays in reach while a name is chosen.
+    auto* chooser = new QFileDialog(this, QStringLiteral("Export History"),
+                                    QDir::home().filePath(QStringLiteral("quobble-history.csv")),
+                                    QStringLiteral("CSV files (*.csv);;All files (*)"));
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setDefaultSuffix(QStringLiteral("csv"));
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &QFileDialog::fileSelected, this, &THistoryDialog::ExportTo);
+    chooser->open();
 }
 
 void THistoryDialog::OpenFolder()

@@ -5,6 +5,7 @@
 #include "core/History.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -16,15 +17,17 @@ namespace Ui {
 class THistoryDialog;
 }
 
-// Each day's waiting over the runs: totals for today, the last 7 and 30 days and all time, a chart of the last 30
-// days and a table of every recorded day; the record can be exported as CSV and its folder opened. Not modal: it
-// may stay open beside the main window, which refreshes it once a second while it is shown.
+// Each day's waiting over the runs: totals for today, the last 7 and 30 days and all time, a chart of the last days
+// and a table of every recorded day; the record can be exported as CSV and its folder opened. A window of its own,
+// not modal and not kept above its owner: it opens beside the main window, which refreshes it once a second while it
+// is shown and, being always on top, stays in sight over it.
 class THistoryDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit THistoryDialog(QWidget* parent = nullptr);
+    // The owner is the window it opens beside; it does not own the dialog.
+    explicit THistoryDialog(QWidget* owner = nullptr);
     ~THistoryDialog() override;
 
     // What to show: the days recorded, the alarm limit in percent, and today's date.
@@ -43,7 +46,6 @@ private:
     void Export();
     void OpenFolder();
     void buildTotals();
-    void placeBesideParent();
 
     std::unique_ptr<Ui::THistoryDialog> ui;
     THistoryModel* FModel;
@@ -51,5 +53,6 @@ private:
     QList<QList<QLabel*>> FTotals; // a row per period: wasted, total, share
     std::function<QByteArray()> FCsv;
     QString FFolder;
+    QPointer<QWidget> FOwner;
     bool FPlaced = false; // shown once: the place is the person's from then on
 };

@@ -3,6 +3,7 @@
 #include "platform/WindowFrame.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <memory>
 #include <xcb/xcb.h>
@@ -23,24 +24,33 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
     return atom;
 }
 
-} // namespace
-
-// The frame's outer corner, asked of the X server itself: Qt's idea of the frame's place is wrong where the frame is
-// nested (under icewm 5 pixels off each way, so a stored place would creep across the screen from run to run) and
-// under XWayland, as those window managers never report where the frame put the window. With _NET_FRAME_EXTENTS
-// (left, right, top, bottom) it is the window's own corner less the frame's left and top widths; without, the corner
-// of the window's top ancestor below the root (a frame that does not report its extents), or of the window itself
-// before it is framed or where nothing frames it.
-std::optional<QPoint> AskedFrameTopLeft(const QWindow& window)
+// A point of the X server's in Qt's coordinates. On a scaled screen (Xft.dpi 192, QT_SCALE_FACTOR=2) Qt keeps the
+// screen's corner where the server has it and divides what lies inside by the screen's factor; a stored place
+// handed back to move() must be in those coordinates, or it doubles on every start.
+QPoint logicalFromNative(const QPoint& native, const QWindow& window)
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection() || !window.handle()
-        || !window.isVisible())
-        return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto id = static_cast<xcb_window_t>(window.winId());
+    QScreen* screen = window.screen();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* candidate : screens) {
+        const QRect area = candidate->geometry();
+        if (QRect(area.topLeft(), (QSizeF(area.size()) * candidate->devicePixelRatio()).toSize()).contains(native)) {
+            screen = candidate;
+            break;
+        }
+    }
+    if (!screen)
+        return native;
+    const QPoint corner = screen->geometry().topLeft();
+    return corner + (native - corner) / screen->devicePixelRatio();
+}
 
+// The frame's outer corner in the X server's pixels. With _NET_FRAME_EXTENTS (left, right, top, bottom) it is the
+// window's own corner less the frame's left and top widths; without, the corner of the window's top ancestor below
+// the root (a frame that does not report its extents), or of the window itself before it is framed or where nothing
+// frames it.
+std::optional<QPoint> nativeFrameTopLeft(xcb_connection_t* connection, xcb_window_t id)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     if (const xcb_atom_t extents = frameExtentsAtom(connection); extents != XCB_ATOM_NONE) {
         const auto propertyCookie = xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4);
         const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
@@ -70,4 +80,22 @@ std::optional<QPoint> AskedFrameTopLeft(const QWindow& window)
     if (!geometry)
         return std::nullopt;
     return QPoint(geometry->x, geometry->y);
+}
+
+} // namespace
+
+// Qt's idea of the frame's place is wrong where the frame is nested (under icewm 5 pixels off each way, so a stored
+// place would creep across the screen from run to run) and under XWayland, as those window managers never report
+// where the frame put the window: the X server is asked instead.
+std::optional<QPoint> AskedFrameTopLeft(const QWindow& window)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection() || !window.handle()
+        || !window.isVisible())
+        return std::nullopt;
+    const std::optional<QPoint> native
+        = nativeFrameTopLeft(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+    if (!native)
+        return std::nullopt;
+    return logicalFromNative(*native, window);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history dialog on a fixed record: its totals, the table and its sorting, the chart's bars and alarm days read
-// from the pixels, refreshing without resetting, Export and Open Folder, and where it opens beside the main window.
-#include "core/Placement.h"
+// from the pixels, refreshing without resetting, Export and Open Folder.
 #include "dialogs/HistoryChart.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
@@ -37,8 +36,6 @@ private slots:
     void exportWritesTheCsv();
     void exportFailureSaysSo();
     void openFolderAsksTheDesktop();
-    void placeBeside_data();
-    void placeBeside();
 
 private:
     std::unique_ptr<THistoryDialog> FDialog;
@@ -244,6 +241,7 @@ void tst_HistoryDialog::exportWritesTheCsv()
         QTest::keyClick(edit, Qt::Key_Return);
     });
     FDialog->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
+    QTRY_VERIFY(QFileInfo::exists(path));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), csv);
@@ -267,40 +265,6 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
     FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
     QCOMPARE(desktop.Opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
     QVERIFY(QFileInfo(folder).isDir());
-}
-
-// Where the dialog goes beside the small main window: beside it wherever the screen has room, else the place that
-// hides the least of it.
-void tst_HistoryDialog::placeBeside_data()
-{
-    QTest::addColumn<QRect>("anchor");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("place");
-    const QSize dialog(520, 590);
-    const QRect large(0, 0, 1280, 1024);
-    QTest::newRow("room on the right") << QRect(432, 343, 169, 120) << dialog << large << QPoint(609, 343);
-    QTest::newRow("at the right edge: left") << QRect(1000, 100, 169, 120) << dialog << large << QPoint(472, 100);
-    QTest::newRow("low: raised onto the screen") << QRect(1000, 900, 169, 120) << dialog << large << QPoint(472, 434);
-    QTest::newRow("no room either side: below")
-        << QRect(200, 100, 400, 100) << dialog << QRect(0, 0, 800, 1024) << QPoint(200, 208);
-    QTest::newRow("second screen") << QRect(1300, 50, 169, 120) << dialog << QRect(1280, 0, 1920, 1080)
-                                   << QPoint(1477, 50);
-    // 520 x 560 and the window cannot both show on 800 x 600: on its left it hides 88 of its 167 columns, anywhere
-    // else all of them.
-    QTest::newRow("small screen: hides the least")
-        << QRect(432, 343, 167, 97) << QSize(520, 560) << QRect(0, 0, 800, 600) << QPoint(0, 40);
-    QTest::newRow("larger than the screen")
-        << QRect(0, 0, 100, 100) << QSize(900, 700) << QRect(0, 0, 800, 600) << QPoint(0, 0);
-}
-
-void tst_HistoryDialog::placeBeside()
-{
-    QFETCH(QRect, anchor);
-    QFETCH(QSize, size);
-    QFETCH(QRect, screen);
-    QFETCH(QPoint, place);
-    QCOMPARE(PlaceBeside(anchor, size, screen, 8), place);
 }
 
 QTEST_MAIN(tst_HistoryDialog)

@@ -9,7 +9,9 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,17 @@ void countSeconds(THistoryStore& store, qint64 seconds, bool wasted)
     for (qint64 back = seconds - 1; wasted && back >= 0; --back)
         tick.WastedEndsMs.append(-back * 1000);
     store.CountTick(tick, 0);
+}
+
+QList<THistoryDialog*> historyDialogs()
+{
+    QList<THistoryDialog*> dialogs;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<THistoryDialog*>(window))
+            dialogs << dialog;
+    }
+    return dialogs;
 }
 
 } // namespace
@@ -204,8 +217,12 @@ void tst_HistoryStore::historyDialogIsOneInstance()
     // Where the screen has room beside the window (Qt would centre the dialog over it and hide it).
     f.Form->move(600, 100);
     f.Action("History1")->trigger();
-    auto* dialog = f.Form->findChild<THistoryDialog*>();
-    QVERIFY(dialog);
+    QList<THistoryDialog*> dialogs = historyDialogs();
+    QCOMPARE(dialogs.size(), 1);
+    THistoryDialog* dialog = dialogs.first();
+    // A window of its own, which the window manager does not keep above the always-on-top main window.
+    QVERIFY(!dialog->parentWidget());
+    QVERIFY(dialog->isWindow());
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
     QVERIFY2(!dialog->frameGeometry().intersects(f.Form->frameGeometry()),
@@ -226,10 +243,28 @@ void tst_HistoryStore::historyDialogIsOneInstance()
     QCOMPARE(today->text(), QStringLiteral("00h 00m 06s")); // no work while closed
     f.Action("History1")->trigger();
     f.Action("History1")->trigger();
-    QCOMPARE(f.Form->findChildren<THistoryDialog*>().size(), 1);
+    QCOMPARE(historyDialogs(), QList<THistoryDialog*> {dialog});
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->pos(), QPoint(10, 20));
     QCOMPARE(today->text(), QStringLiteral("00h 00m 07s"));
+
+    // Choosing where to export blocks the History window only: the main window's button still takes a press.
+    bool held = false;
+    whenModal([&](QWidget* chooser) {
+        QVERIFY(qobject_cast<QFileDialog*>(chooser));
+        QCOMPARE(chooser->windowModality(), Qt::WindowModal);
+        // As a person would: once the chooser is there, a press on the main window's button.
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
+        QTest::mousePress(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+        held = f.Form->Waiting();
+        QTest::mouseRelease(f.Form->windowHandle(), Qt::LeftButton, {}, at);
+        chooser->close();
+    });
+    dialog->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
+    QTRY_VERIFY(held);
+    // Closing the main window takes the program down with the History window still open.
+    QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));
 }
 
 QTEST_MAIN(tst_HistoryStore)

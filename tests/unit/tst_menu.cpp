@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,8 @@ private slots:
     void hintToggle();
     void aboutBoxIsNewEachTime();
     void helpShowsTheHelpDialog();
+    void helpOpensBesideTheWindow_data();
+    void helpOpensBesideTheWindow();
     void f1InMenuOpensAbout_data();
     void f1InMenuOpensAbout();
     void f1ElsewhereDoesNothing();
@@ -173,6 +176,34 @@ void tst_Menu::helpShowsTheHelpDialog()
     QCOMPARE(seen, static_cast<QWidget*>(&help));
     QCOMPARE(help.result(), int(QDialog::Accepted));
     QVERIFY(help.isHidden());
+}
+
+// The help dialog opens at its designed place, unless that would cover the main window.
+void tst_Menu::helpOpensBesideTheWindow_data()
+{
+    QTest::addColumn<QPoint>("window");
+    QTest::addColumn<bool>("designed");
+    QTest::newRow("the window at its designed place: beside it") << QPoint(432, 343) << false;
+    QTest::newRow("the window out of the way: as designed") << QPoint(20, 20) << true;
+}
+
+void tst_Menu::helpOpensBesideTheWindow()
+{
+    QFETCH(QPoint, window);
+    QFETCH(bool, designed);
+    F->Form->move(window);
+    TFormHelpMe help(F->Form.get());
+    F->Form->SetHelpDialog(&help);
+    QRect shown;
+    whenModal([&](QWidget* modal) {
+        shown = modal->frameGeometry();
+        modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+    });
+    F->Action("Help1")->trigger();
+    QCOMPARE(shown.topLeft() == QPoint(367, 208), designed);
+    QVERIFY2(!shown.intersects(F->Form->frameGeometry()),
+             qPrintable(QStringLiteral("help at %1,%2 covers the window").arg(shown.x()).arg(shown.y())));
+    QVERIFY(F->Form->screen()->availableGeometry().contains(shown));
 }
 
 void tst_Menu::f1InMenuOpensAbout_data()

@@ -83,8 +83,9 @@ void tst_Settings::startReads_data()
         << QByteArray("[Settings]\nLeft=2147483600\nTop=2147483600\n") << design << 50 << true;
     QTest::newRow("absurdly far left and up")
         << QByteArray("[Settings]\nLeft=-2147483648\nTop=-2147483600\n") << design << 50 << true;
-    QTest::newRow("one pixel on the screen")
-        << QByteArray("[Settings]\nLeft=-166\nTop=-96\n") << QPoint(-166, -96) << 50 << true;
+    // A tool window has no taskbar entry: where its caption bar cannot be taken with the pointer it could never be
+    // fetched back.
+    QTest::newRow("one pixel on the screen") << QByteArray("[Settings]\nLeft=-166\nTop=-96\n") << design << 50 << true;
     QTest::newRow("wholly above the screen") << QByteArray("[Settings]\nLeft=10\nTop=-5000\n") << design << 50 << true;
     QTest::newRow("limit between steps") << QByteArray("[Settings]\nLimit=55\n") << design << 60 << true;
     QTest::newRow("limit below the steps") << QByteArray("[Settings]\nLimit=5\n") << design << 10 << true;
