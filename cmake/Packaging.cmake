@@ -23,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # plugins Qt loads at start-up, and the metric-compatible faces the forms' fonts are substituted with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
-# A pure Wayland session (no XWayland) needs Qt's Wayland plugin to show the window at all.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# A pure Wayland session (no XWayland) needs Qt's Wayland plugin to show the window at all; links and Open Folder go
+# through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
 
 include(CPack)

@@ -2,6 +2,7 @@
 // Two-digit fields, durations, the share as 80-bit extended arithmetic gives it, and the second counter.
 #include "core/Counting.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +27,20 @@ QString FormatHours(qint64 seconds)
 {
     return TwoDigits(int(seconds / 3600)) + QStringLiteral("h ") + TwoDigits(int(seconds / 60 % 60))
         + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
+}
+
+QString ShareText(qint64 wastedSeconds, qint64 totalSeconds, const QLocale& locale)
+{
+    if (wastedSeconds <= 0 || totalSeconds <= 0)
+        return QStringLiteral("0") + locale.percent();
+    // Tenths of a percent, truncated as the window truncates its share; exact for any counts.
+    __extension__ using u128 = unsigned __int128;
+    const u128 tenths = std::min<u128>(u128(wastedSeconds) * 1000 / u128(totalSeconds), 1000);
+    if (tenths >= 10)
+        return locale.toString(int(tenths / 10)) + locale.percent();
+    if (tenths >= 1)
+        return locale.toString(double(tenths) / 10, 'f', 1) + locale.percent();
+    return QStringLiteral("<") + locale.toString(0.1, 'f', 1) + locale.percent();
 }
 
 QString PercentText(int percent)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QLocale;
+
 // The decimal form of n, with a leading "0" below ten: 7 -> "07", 100 -> "100".
 QString TwoDigits(int n);
 
@@ -15,6 +17,11 @@ QString FormatHours(qint64 seconds);
 
 // A share as the window shows it: "07%", "42%", "100%".
 QString PercentText(int percent);
+
+// A share as the history shows it, outside the main window's own labels: a plain percentage in the locale's form,
+// whole ("52%", "1%"), with the one decimal that tells a small share from none below one percent ("0.9%"), "<0.1%"
+// below that, and "0%" for none. Any counts may come in; a share above the whole reads "100%".
+QString ShareText(qint64 wastedSeconds, qint64 totalSeconds, const QLocale& locale);
 
 // Whole percent of wasted in total, exactly as the 80-bit extended computation trunc(round(round(w / t) * 100))
 // gives it, on any compiler; total must be at least 1.

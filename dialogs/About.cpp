@@ -17,8 +17,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->HyperLink1->setCaption(ContactAddress() + QStringLiteral("?subject=About Quobble"));
     ui->HyperLink2->setCaption(WebHost() + QStringLiteral("/downloads/"));
     ui->HyperLink3->setCaption(WebHost());
-    for (THyperLink* link : {ui->HyperLink1, ui->HyperLink2, ui->HyperLink3})
+    for (THyperLink* link : {ui->HyperLink1, ui->HyperLink2, ui->HyperLink3}) {
         link->Loaded();
+        ReportLinkFailures(*link, *this);
+    }
 
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     CentreOnScreen(*this);

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The information dialogs' shared looks: fonts, a fixed size, centring and labels that size themselves.
+// The information dialogs' shared looks: fonts, a fixed size, centring and labels that size themselves; the links'
+// failures reported.
 #include "dialogs/DialogDesign.h"
 
+#include "controls/cls_HyperLink.h"
 #include "platform/Fonts.h"
+#include "platform/ShellOpen.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 
 void PrepareDialogDesign()
@@ -43,4 +48,12 @@ void FitLabelToText(QLabel& label)
     } else {
         label.resize(label.width(), std::max(label.height(), label.heightForWidth(label.width())));
     }
+}
+
+void ReportLinkFailures(THyperLink& link, QDialog& dialog)
+{
+    link.SetOnAfterExecuted([&dialog](THyperLink* sender, int result) {
+        if (result <= 32)
+            QMessageBox::warning(&dialog, QApplication::applicationName(), ShellOpenFailure(sender->Address(), result));
+    });
 }

@@ -6,6 +6,7 @@
 
 class QDialog;
 class QLabel;
+class THyperLink;
 
 // Before setupUi: makes the forms' font names resolve to fonts that fit the designed boxes.
 void PrepareDialogDesign();
@@ -20,3 +21,7 @@ void CentreOnScreen(QDialog& dialog);
 // were laid out with, so a one-line label widens rather than cut its text, and a wrapped label that would just
 // miss one line widens by those few pixels instead of dropping its last word onto a line nobody left room for.
 void FitLabelToText(QLabel& label);
+
+// A link of the dialog that the desktop could not open says so in a message naming the address; the link itself
+// reports the failure only to its own handler, and a click that does nothing would leave the person guessing.
+void ReportLinkFailures(THyperLink& link, QDialog& dialog);

@@ -40,6 +40,7 @@ void TFormHelpMe::createWidgets()
 
     ui->HyperLink1->setCaption(ContactAddress() + QStringLiteral("?subject=About Quobble"));
     ui->HyperLink1->Loaded();
+    ReportLinkFailures(*ui->HyperLink1, *this);
 
     connect(ui->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -165,5 +165,7 @@ void THistoryDialog::OpenFolder()
 {
     // The folder exists before the first write only if asked for; the desktop cannot open one that does not.
     QDir().mkpath(FFolder);
-    ShellOpen(QUrl::fromLocalFile(FFolder).toString());
+    const QString address = QUrl::fromLocalFile(FFolder).toString();
+    if (const int result = ShellOpen(address); result <= 32)
+        QMessageBox::warning(this, windowTitle(), ShellOpenFailure(FFolder, result));
 }

@@ -31,3 +31,12 @@ int ShellOpen(const QString& address)
         return ShellOpenNotFound;
     return QDesktopServices::openUrl(url) ? ShellOpenSucceeded : ShellOpenNoAssociation;
 }
+
+QString ShellOpenFailure(const QString& address, int result)
+{
+    const QString why = result == ShellOpenNotFound
+        ? QStringLiteral("it is not an address the desktop can open")
+        : QStringLiteral("the desktop has no program for it (links and folders are opened with xdg-open, from the "
+                         "package xdg-utils)");
+    return QStringLiteral("Unable to open %1: %2").arg(address, why);
+}

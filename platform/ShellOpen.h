@@ -13,3 +13,7 @@ constexpr int ShellOpenNoAssociation = 31; // the desktop has nothing that opens
 // of a local file) with the program registered for it. Never goes through a shell command line, and opens an
 // address of any length whole. Returns one of the results above.
 int ShellOpen(const QString& address);
+
+// What a person is told when the desktop could not open address: "Unable to open <address>: <why>", for a result
+// of ShellOpen of 32 or less.
+QString ShellOpenFailure(const QString& address, int result);

@@ -50,7 +50,8 @@ for name in "${!needed[@]}"; do
     ((needed[$name])) || fail "Depends lacks $name"
 done
 
-[[ $(field Recommends) == *qt6-wayland* ]] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+[[ $(field Recommends) == *qt6-wayland* && $(field Recommends) == *xdg-utils* ]] ||
+    fail "Recommends is '$(field Recommends)', not qt6-wayland and xdg-utils"
 
 dpkg-deb -x "$deb" "$scratch/unpacked"
 [[ -z $(cd "$scratch/unpacked" && find . -mindepth 1 -maxdepth 1 ! -name usr) ]] || fail "the package installs outside /usr"

@@ -2,6 +2,7 @@
 // The arithmetic behind the display: two-digit fields, durations and the wasted percentage.
 #include "core/Counting.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
@@ -21,6 +22,8 @@ private slots:
     void wastedPercent_data();
     void wastedPercent();
     void wastedPercentMatchesExtendedPrecision();
+    void shareText_data();
+    void shareText();
     void secondsFromClock_data();
     void secondsFromClock();
 };
@@ -203,6 +206,48 @@ void tst_Counting::secondsFromClock()
     for (qint64 reading : readings)
         taken << counter.Take(start + reading);
     QCOMPARE(taken, seconds);
+}
+
+void tst_Counting::shareText_data()
+{
+    QTest::addColumn<qint64>("wasted");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0LL << 100LL << "en_US"
+                          << "0%";
+    QTest::newRow("nothing counted") << 0LL << 0LL << "en_US"
+                                     << "0%";
+    QTest::newRow("half") << 50LL << 100LL << "en_US"
+                          << "50%";
+    QTest::newRow("whole percents are truncated, as the window's") << 59LL << 100LL << "en_US"
+                                                                   << "59%";
+    QTest::newRow("just one percent") << 1LL << 100LL << "en_US"
+                                      << "1%";
+    // The window would say "00%" of these.
+    QTest::newRow("below one percent: one decimal") << 95LL << 10'000LL << "en_US"
+                                                    << "0.9%";
+    QTest::newRow("a decimal comma where the locale writes one") << 95LL << 10'000LL << "de_DE"
+                                                                 << "0,9%";
+    QTest::newRow("below a tenth") << 5LL << 10'000LL << "en_US"
+                                   << "<0.1%";
+    QTest::newRow("all") << 3600LL << 3600LL << "en_US"
+                         << "100%";
+    QTest::newRow("more wasted than counted, as a damaged record may say") << 200LL << 100LL << "en_US"
+                                                                           << "100%";
+    QTest::newRow("counts of a damaged record") << 999'999'999'999'999LL << 999'999'999'999'999LL << "en_US"
+                                                << "100%";
+    QTest::newRow("digit grouping of the locale is no concern below a thousand") << 1LL << 3LL << "en_US"
+                                                                                 << "33%";
+}
+
+void tst_Counting::shareText()
+{
+    QFETCH(qint64, wasted);
+    QFETCH(qint64, total);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(ShareText(wasted, total, QLocale(locale)), text);
 }
 
 QTEST_GUILESS_MAIN(tst_Counting)

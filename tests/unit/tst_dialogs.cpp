@@ -4,6 +4,7 @@
 #include "core/BuildInfo.h"
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
+#include "support/ModalHelper.h"
 #include "support/UrlCatcher.h"
 
 #include <QLabel>
@@ -49,6 +50,8 @@ private slots:
     void aboutLinks_data();
     void aboutLinks();
     void aboutWebLinkOpensAndTurnsPurple();
+    void aLinkThatCannotOpenSaysSo_data();
+    void aLinkThatCannotOpenSaysSo();
     void aboutClosesWithOkAndEnter();
     void helpDesign();
     void helpComponents_data();
@@ -167,6 +170,44 @@ void tst_Dialogs::aboutLinks()
     QCOMPARE(FCatcher->Opened.size(), 1);
     QCOMPARE(FCatcher->Opened.first().toString(QUrl::FullyDecoded), address);
     QVERIFY(link->Visited());
+}
+
+// Where the desktop has nothing to open an address with, the click says so, naming the address, instead of doing
+// nothing; the link stays unvisited.
+void tst_Dialogs::aLinkThatCannotOpenSaysSo_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("the About box's mail link") << true << "HyperLink1"
+                                               << "mailto";
+    QTest::newRow("the About box's web link") << true << "HyperLink3"
+                                              << "http";
+    QTest::newRow("the help dialog's link") << false << "HyperLink1"
+                                            << "mailto";
+}
+
+void tst_Dialogs::aLinkThatCannotOpenSaysSo()
+{
+    QFETCH(bool, about);
+    QFETCH(QString, name);
+    QFETCH(QString, scheme);
+    FCatcher->Refuse(scheme);
+    TMessageBoxCatcher boxes;
+    std::unique_ptr<QDialog> dialog;
+    if (about)
+        dialog = std::make_unique<TAboutBox>();
+    else
+        dialog = std::make_unique<TFormHelpMe>();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* link = dialog->findChild<THyperLink*>(name);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
+    QTRY_COMPARE(boxes.Shown.size(), 1);
+    QVERIFY2(boxes.Shown[0].Text.startsWith(QStringLiteral("Unable to open ") + link->Address() + u':'),
+             qPrintable(boxes.Shown[0].Text));
+    QCOMPARE(boxes.Shown[0].Parent.data(), dialog.get());
+    QVERIFY(!link->Visited());
 }
 
 void tst_Dialogs::aboutWebLinkOpensAndTurnsPurple()

@@ -233,11 +233,12 @@ void tst_HistoryDialog::exportWritesTheCsv()
     QTemporaryDir folder;
     const QByteArray csv = HistoryHeader + "2026-12-16,1,2,3\n";
     FDialog->SetSource([&] { return csv; }, folder.path());
+    // A name typed without a suffix gets ".csv".
     const QString path = folder.filePath(QStringLiteral("export.csv"));
     whenModal([&](QWidget* modal) {
         auto* edit = modal->findChild<QLineEdit*>();
         QVERIFY(edit);
-        edit->setText(path);
+        edit->setText(folder.filePath(QStringLiteral("export")));
         QTest::keyClick(edit, Qt::Key_Return);
     });
     FDialog->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
@@ -265,6 +266,14 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
     FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
     QCOMPARE(desktop.Opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
     QVERIFY(QFileInfo(folder).isDir());
+
+    // Without a program to open folders with, the button says so instead of doing nothing.
+    desktop.Refuse(QStringLiteral("file"));
+    TMessageBoxCatcher boxes;
+    FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY2(boxes.Texts()[0].startsWith(QStringLiteral("Unable to open ") + folder + u':'),
+             qPrintable(boxes.Texts()[0]));
 }
 
 QTEST_MAIN(tst_HistoryDialog)
