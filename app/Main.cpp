@@ -184,11 +184,13 @@ void TFormMain::readSettings()
     FHintSetting = settings.ShowHint;
 
     // A tool window has no taskbar entry: one placed where its caption bar cannot be taken with the pointer could never
-    // be fetched back. The frame is not known before the window is shown; the caption bar is as high as the style
-    // draws one.
+    // be fetched back. The frame is not known before the window is shown: its caption bar is taken to be as high as
+    // the style draws one, its borders a few pixels.
     FReadPosition = QPoint(settings.Left, settings.Top);
-    move(OpeningPlace(FReadPosition, DesignPosition, frameGeometry().size(),
-                      style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), availableAreas()));
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    constexpr int Border = 4;
+    move(OpeningPlace(FReadPosition, DesignPosition, size() + QSize(2 * Border, caption + Border), caption,
+                      availableAreas()));
 }
 
 void TFormMain::FormClose()

@@ -43,33 +43,47 @@ namespace {
 
 constexpr int OwnerGap = 8;
 
-// The owner's frame on the screen, and the thickness of a frame (left and right, top and bottom) as its is.
-std::optional<std::pair<QRect, QSize>> ownerFrame(const QWidget& owner)
+// The owner's frame on the screen.
+std::optional<QRect> ownerFrame(const QWidget& owner)
 {
     const std::optional<QPoint> corner = FrameTopLeft(owner);
     if (!corner || !owner.isVisible())
         return std::nullopt;
-    const QSize frame = owner.frameGeometry().size();
-    return std::make_pair(QRect(*corner, frame), frame - owner.size());
+    return QRect(*corner, owner.frameGeometry().size());
+}
+
+// The frame a window not framed yet will have, from the client area's edges: as thick as owner's, and where the
+// window can be resized, with room for the grip some window managers put along the bottom edge.
+QMargins frameOf(const QWidget& window, const QWidget& owner)
+{
+    const QRect outer = owner.frameGeometry();
+    const QRect inner = owner.geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (window.minimumSize() != window.maximumSize())
+        frame.setBottom(frame.bottom() + 6);
+    return frame;
 }
 
 } // namespace
 
 bool WouldCover(const QWidget& window, const QWidget& owner)
 {
-    const auto anchor = ownerFrame(owner);
-    return anchor && QRect(window.pos(), window.size() + anchor->second).intersects(anchor->first);
+    const std::optional<QRect> anchor = ownerFrame(owner);
+    return anchor && QRect(window.pos(), window.size()).marginsAdded(frameOf(window, owner)).intersects(*anchor);
 }
 
 void PlaceBesideOwner(QWidget& window, const QWidget& owner)
 {
-    const auto anchor = ownerFrame(owner);
+    const std::optional<QRect> anchor = ownerFrame(owner);
     if (!anchor)
         return;
-    const QSize borders = anchor->second;
+    const QMargins frame = frameOf(window, owner);
+    const QSize borders(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize minimum = window.minimumSize().expandedTo(window.minimumSizeHint());
-    const QRect place = PlaceBeside(anchor->first, window.size() + borders, minimum + borders,
+    const QRect place = PlaceBeside(*anchor, window.size() + borders, minimum + borders,
                                     owner.screen()->availableGeometry(), OwnerGap);
-    window.resize(place.size() - borders);
-    window.move(place.topLeft());
+    // The client area's own geometry: how a window manager places a frame given before it has framed the window
+    // differs, this does not.
+    window.setGeometry(place.marginsRemoved(frame));
 }

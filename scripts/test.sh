@@ -3,7 +3,7 @@
 # Installs what is missing, builds Quobble with warnings as errors and runs every test headless.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps openbox icewm
+install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils openbox icewm
 install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev librsvg2-bin weston xwayland \
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi qt6-wayland
 

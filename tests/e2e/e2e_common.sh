@@ -37,12 +37,13 @@ poll() {
     return 1
 }
 
-# start_xvfb: a private X server on a display it picks itself, announced once it accepts connections; exports
-# DISPLAY.
+# start_xvfb [WIDTHxHEIGHT]: a private X server (1280x1024 unless told) on a display it picks itself, announced once
+# it accepts connections; exports DISPLAY, and keeps the server's process in xvfb_pid.
 start_xvfb() {
     local display_fd
     exec {display_fd}>"$work/display"
-    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$display_fd" -screen 0 "${1:-1280x1024}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
     pids+=($!)
     exec {display_fd}>&-
     poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
