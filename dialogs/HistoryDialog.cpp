@@ -58,6 +58,7 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
 
+    connect(ui->Table->horizontalHeader(), &QHeaderView::sectionResized, this, &THistoryDialog::fitContents);
     connect(ui->ExportButton, &QPushButton::clicked, this, &THistoryDialog::Export);
     connect(ui->OpenFolderButton, &QPushButton::clicked, this, &THistoryDialog::OpenFolder);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::close);
@@ -120,14 +121,31 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
     FFolder = folder;
 }
 
+void THistoryDialog::fitContents()
+{
+    // Every column as wide as its texts at the font in use, measured again once the table is laid out (the view
+    // measures the rows it shows).
+    const QHeaderView* header = ui->Table->horizontalHeader();
+    int columns = 0;
+    for (int column = 0; column < header->count(); ++column)
+        columns += std::max(header->sectionSizeHint(column),
+                            static_cast<const QAbstractItemView*>(ui->Table)->sizeHintForColumn(column));
+    // The layout keeps the dialog at least as large as what it holds needs, the totals included.
+    ui->Table->setMinimumWidth(columns + ui->Table->verticalScrollBar()->sizeHint().width()
+                               + 2 * ui->Table->frameWidth() + 4);
+}
+
+void THistoryDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitContents();
+}
+
 void THistoryDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Every column as wide as its texts, and the totals whole.
-    const QMargins margins = layout()->contentsMargins();
-    const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()
-        + 2 * ui->Table->frameWidth() + 4;
-    setMinimumWidth(std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right());
+    fitContents();
     // Qt would centre the dialog on the screen, over the main window, which is far smaller: it would hide the very
     // button and figures the person wants to see while the history is open. This runs before the dialog is mapped,
     // so it appears in its place at once; later showings keep wherever it was moved.

@@ -40,12 +40,15 @@ public:
     bool ExportTo(const QString& path);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Export();
     void OpenFolder();
     void buildTotals();
+    // Keeps the dialog from being made so narrow that a column or a total is cut.
+    void fitContents();
 
     std::unique_ptr<Ui::THistoryDialog> ui;
     THistoryModel* FModel;

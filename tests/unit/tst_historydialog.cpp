@@ -8,11 +8,14 @@
 #include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -36,6 +39,7 @@ private slots:
     void exportWritesTheCsv();
     void exportFailureSaysSo();
     void openFolderAsksTheDesktop();
+    void aLargerFontClipsNothing();
 
 private:
     std::unique_ptr<THistoryDialog> FDialog;
@@ -274,6 +278,30 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
     QCOMPARE(boxes.Texts().size(), 1);
     QVERIFY2(boxes.Texts()[0].startsWith(QStringLiteral("Unable to open ") + folder + u':'),
              qPrintable(boxes.Texts()[0]));
+}
+
+void tst_HistoryDialog::aLargerFontClipsNothing()
+{
+    // A desktop with a larger font (qt6ct's, a person's setting): the dialog cannot be made so small that a total
+    // or a column is cut.
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPixelSize(22);
+    QApplication::setFont(large);
+    THistoryDialog dialog;
+    dialog.SetDays(record(), 50, Today);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(50, 50);
+    QTRY_VERIFY(dialog.width() > 50);
+    const QList<QLabel*> labels = dialog.findChild<QWidget*>(QStringLiteral("Totals"))->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel* label : labels)
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName() + u' ' + label->text()));
+    // Every column whole in sight, none behind a scroll bar.
+    auto* table = dialog.findChild<QTableView*>();
+    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    QApplication::setFont(before);
 }
 
 QTEST_MAIN(tst_HistoryDialog)
