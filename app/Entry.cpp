@@ -68,7 +68,7 @@ int runWindow(int& argc, char** argv, const TStartupStep& step)
     FormMain.show();
     reached("show", &FormMain);
 
-    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &TFormMain::CloseFromSignal);
+    QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &FormMain, &TFormMain::CloseFromSignal);
 
     return QApplication::exec();
 }
