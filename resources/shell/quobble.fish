@@ -12,9 +12,9 @@ if status is-interactive; and not set -q __quobble_program
         test "$CMD_DURATION" -ge (math "$threshold * 1000"); or return
         # In the background with its output discarded, so the prompt never waits for it. The line goes through a
         # pipe rather than the arguments, which every user of the machine can read.
-        if set -q QUOBBLE_IGNORE
-            set -lx QUOBBLE_IGNORE $QUOBBLE_IGNORE
-        end
+        # Set in the shell and not exported, QUOBBLE_IGNORE still reaches the program (a local in a block would not
+        # outlive the block).
+        set -q QUOBBLE_IGNORE; and set -lx QUOBBLE_IGNORE $QUOBBLE_IGNORE
         printf '%s\n' $argv[1] | $__quobble_program wait --record=$CMD_DURATION --label=- >/dev/null 2>&1 &
         disown $last_pid 2>/dev/null
     end
