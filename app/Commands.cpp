@@ -3,9 +3,9 @@
 // hooks; help, version and mistakes.
 #include "app/Commands.h"
 
+#include "app/BusNames.h"
 #include "app/ShellInit.h"
 #include "app/WaitCommand.h"
-#include "app/WaitService.h"
 #include "core/CommandWord.h"
 #include "core/Counting.h"
 #include "waiting1proxy.h"
@@ -71,10 +71,9 @@ int toggle(TWaiting1Proxy& window)
 
 int status(const QDBusConnection& bus)
 {
-    QDBusMessage getAll
-        = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
-                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    getAll << TWaitService::InterfaceName;
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll << BusInterfaceName;
     const QDBusReply<QVariantMap> reply = bus.call(getAll, QDBus::Block, AnswerTimeoutMs);
     if (!reply.isValid())
         return failed(QStringLiteral("status"), problemOf(reply.error()));
@@ -187,7 +186,7 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
                                                                 : QStringLiteral("wait");
     if (const QString problem = unreachable(bus); !problem.isEmpty())
         return failed(name, problem);
-    TWaiting1Proxy window(TWaitService::ServiceName, TWaitService::ObjectPath, bus);
+    TWaiting1Proxy window(BusServiceName, BusObjectPath, bus);
     window.setTimeout(AnswerTimeoutMs);
     switch (command.Kind) {
         case TCommandLine::ckToggle:

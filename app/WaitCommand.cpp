@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RunWait: the command started with fork and exec, followed through its stops with waitpid, and the window's wait
+// RunWait: the command started with vfork and exec, followed through its stops with waitpid, and the window's wait
 // held over the session bus while it runs.
 #include "app/WaitCommand.h"
 
-#include "app/WaitService.h"
+#include "app/BusNames.h"
 #include "platform/SignalWatcher.h"
 #include "waiting1proxy.h"
 
@@ -11,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -31,6 +33,8 @@ namespace {
 constexpr int EndTimeoutMs = 1000;
 // A window that takes longer than this to open a wait is as good as gone.
 constexpr int BeginTimeoutMs = 10000;
+// The longest the command's start waits for the window to open the wait.
+constexpr int BeginBeforeStartMs = 200;
 
 void say(const QString& text)
 {
@@ -52,27 +56,35 @@ struct TInheritance
     sigset_t Ignored {}; // the signals that were ignored
 };
 
-TInheritance noteInheritance()
+// The descriptors open now above standard error, ascending.
+std::vector<int> openDescriptors()
 {
-    TInheritance inherited;
+    std::vector<int> descriptors;
     if (DIR* folder = ::opendir("/proc/self/fd")) {
         const int own = ::dirfd(folder);
         while (const dirent* entry = ::readdir(folder)) {
             char* end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
             if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != own)
-                inherited.Descriptors.push_back(static_cast<int>(fd));
+                descriptors.push_back(static_cast<int>(fd));
         }
         ::closedir(folder);
-        std::sort(inherited.Descriptors.begin(), inherited.Descriptors.end());
+        std::sort(descriptors.begin(), descriptors.end());
     } else {
         // Without /proc every descriptor there may be is asked after.
         const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
         for (int fd = STDERR_FILENO + 1; fd < most; ++fd) {
             if (::fcntl(fd, F_GETFD) >= 0)
-                inherited.Descriptors.push_back(fd);
+                descriptors.push_back(fd);
         }
     }
+    return descriptors;
+}
+
+TInheritance noteInheritance()
+{
+    TInheritance inherited;
+    inherited.Descriptors = openDescriptors();
     ::sigprocmask(SIG_SETMASK, nullptr, &inherited.Mask);
     sigemptyset(&inherited.Ignored);
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
@@ -85,8 +97,8 @@ TInheritance noteInheritance()
     return inherited;
 }
 
-// Between fork and exec only async-signal-safe calls may be made: the descriptors from..to are closed as the
-// command starts. The loop is for kernels older than 5.11.
+// Between vfork and exec the child runs in this process's memory, on its stack, so only async-signal-safe calls are
+// made: the descriptors from..to are closed as the command starts (the loop is for kernels older than 5.11).
 void closeOnExec(unsigned int from, unsigned int to, int most)
 {
     if (from > to || ::close_range(from, to, CLOSE_RANGE_CLOEXEC) == 0)
@@ -96,8 +108,8 @@ void closeOnExec(unsigned int from, unsigned int to, int most)
 }
 
 // The child: the signals' handling and mask as this process was given them, the program's own descriptors closed
-// and the inherited ones kept, then the command. Why exec failed goes back through errorPipe.
-[[noreturn]] void execCommand(const TInheritance& inherited, char* const* arguments, int errorPipe, int most)
+// and the inherited ones kept, then the command. Why exec failed is left in execError, which the parent shares.
+[[noreturn]] void execCommand(const TInheritance& inherited, char* const* arguments, int most, volatile int& execError)
 {
     struct sigaction action
     {
@@ -105,7 +117,7 @@ void closeOnExec(unsigned int from, unsigned int to, int most)
     sigemptyset(&action.sa_mask);
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
         action.sa_handler = sigismember(&inherited.Ignored, signalNumber) ? SIG_IGN : SIG_DFL;
-        // Fails, harmlessly, for SIGKILL, SIGSTOP and the C library's own signals.
+        // Fails, harmlessly, for SIGKILL, SIGSTOP and the C library's own signals (exec resets those).
         ::sigaction(signalNumber, &action, nullptr);
     }
     ::sigprocmask(SIG_SETMASK, &inherited.Mask, nullptr);
@@ -116,9 +128,35 @@ void closeOnExec(unsigned int from, unsigned int to, int most)
     }
     closeOnExec(from, ~0U, most);
     ::execvp(arguments[0], arguments);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(errorPipe, &error, sizeof error);
+    execError = errno;
     ::_exit(WaitNotFound);
+}
+
+// Starts the command as the shell would have. vfork rather than fork: nothing of this process (and its Qt) is
+// copied for a child that only runs exec, which made most of what starting the command cost. Returns 0, or why the
+// command could not start.
+int startCommand(const TInheritance& inherited, char* const* arguments, pid_t& child)
+{
+    const int most = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
+    volatile int execError = 0;
+    // No handler of this process may run in the child, on this process's memory.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    child = ::vfork();
+    if (child == 0)
+        execCommand(inherited, arguments, most, execError);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child < 0)
+        return forkError;
+    if (execError != 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        return execError;
+    }
+    return 0;
 }
 
 // This process ends as its command ended: by the same signal, with the default handling. The command may have left
@@ -143,14 +181,15 @@ void endLikeTheCommand(int signalNumber)
     ::raise(signalNumber);
 }
 
-// The wait this command holds in the window, over the session bus. Every call but the one made before this process
-// stops is asynchronous, so the command never waits on the window. A window that starts, or starts again, while the
-// command runs takes the wait from then on; the window ends the wait by itself when this process leaves the bus.
+// The wait this command holds in the window, over the session bus. The calls are asynchronous; only the command's
+// start (for BeginBeforeStartMs) and this process's stop (for EndTimeoutMs) wait for the window's answer, so a
+// window that hangs never holds the command up for long. A window that starts, or starts again, while the command
+// runs takes the wait from then on; the window ends the wait by itself when this process leaves the bus.
 class TWindowWait
 {
 public:
     TWindowWait(const QDBusConnection& bus, const QString& label, bool quiet)
-        : FLabel(label), FQuiet(quiet), FWindow(TWaitService::ServiceName, TWaitService::ObjectPath, bus)
+        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, bus)
     {
         if (!bus.isConnected()) {
             FRefused = true;
@@ -158,8 +197,8 @@ public:
                                 "uncounted"));
             return;
         }
-        auto* owners = new QDBusServiceWatcher(TWaitService::ServiceName, bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                               &FContext);
+        auto* owners
+            = new QDBusServiceWatcher(BusServiceName, bus, QDBusServiceWatcher::WatchForOwnerChange, &FContext);
         QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, &FContext,
                          [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
         // The interface asked the bus for the name's owner as it was made.
@@ -174,6 +213,19 @@ public:
     {
         FWanted = wanted;
         update();
+    }
+
+    // Waits, for timeoutMs at most, until the window has opened the wait it was asked for. The window stamps a
+    // wait when the call reaches it: opened before the command starts, it counts the whole run however busy the
+    // window is, and a wait of 3 s never reads 2 s. A window slower than that is not waited for.
+    void AwaitBegin(int timeoutMs)
+    {
+        if (!FBegin)
+            return;
+        QEventLoop loop;
+        QObject::connect(FBegin, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     // Ends the wait before this process stops, waiting for the window to answer (for EndTimeoutMs at most).
@@ -349,22 +401,11 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
     const TInheritance inherited = noteInheritance();
     QCoreApplication application(argc, argv);
 
-    // The terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z to the command as well: what they do to it decides, and this
-    // process follows the command.
-    struct sigaction ignore
-    {
-    };
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTSTP})
-        ::sigaction(signalNumber, &ignore, nullptr);
-    TSignalWatcher signalWatcher({SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
-
     const QStringList& words = command.Command;
     TWindowWait wait(QDBusConnection::sessionBus(), command.Label.isEmpty() ? words.join(u' ') : command.Label,
                      command.Quiet);
-    // Asked for before the command starts, so that the window counts the whole of its run.
     wait.SetWanted(true);
+    wait.AwaitBegin(BeginBeforeStartMs);
 
     QList<QByteArray> bytes;
     std::vector<char*> arguments;
@@ -373,48 +414,30 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
     for (QByteArray& word : bytes)
         arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    const int most = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
 
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        say(QStringLiteral("cannot start %1: %2").arg(words.first(), errorText(errno)));
-        return WaitUsageError;
-    }
-    // No handler of this process may run in the child before exec.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t child = ::fork();
-    if (child == 0)
-        execCommand(inherited, arguments.data(), errorPipe[1], most);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    ::close(errorPipe[1]);
-    if (child < 0) {
-        ::close(errorPipe[0]);
-        say(QStringLiteral("cannot start %1: %2").arg(words.first(), errorText(forkError)));
-        return WaitUsageError;
-    }
-    int execError = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(errorPipe[0], &execError, sizeof execError);
-    } while (got < 0 && errno == EINTR);
-    ::close(errorPipe[0]);
-    if (got == sizeof execError) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    pid_t child = 0;
+    if (const int error = startCommand(inherited, arguments.data(), child); error != 0) {
         const QString& name = words.first();
-        if (execError == ENOENT) {
+        if (error == ENOENT) {
             say(name + QStringLiteral(": ")
-                + (name.contains(u'/') ? errorText(execError) : QStringLiteral("command not found")));
+                + (name.contains(u'/') ? errorText(error) : QStringLiteral("command not found")));
             return WaitNotFound;
         }
-        say(name + QStringLiteral(": ") + errorText(execError));
+        say(name + QStringLiteral(": ") + errorText(error));
         return WaitCannotRun;
     }
 
+    // Until now a signal did to this process what it does to any: Ctrl+C before the command started ends the wait
+    // instead of being lost. From now on the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z to the command as well: what
+    // they do to it decides, and this process follows the command.
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTSTP})
+        ::sigaction(signalNumber, &ignore, nullptr);
+    TSignalWatcher signalWatcher({SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
     TCommandRun run(child, wait);
     QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &signalWatcher,
                      [&run](int signalNumber) { run.Caught(signalNumber); });
@@ -426,5 +449,8 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
         endLikeTheCommand(WTERMSIG(run.Status()));
         return 128 + WTERMSIG(run.Status());
     }
-    return WEXITSTATUS(run.Status());
+    // The shell waits for this process: nothing of it needs taking down (leaving the bus ends the wait), and
+    // taking Qt down took as long as starting the command.
+    std::fflush(nullptr);
+    ::_exit(WEXITSTATUS(run.Status()));
 }
