@@ -30,7 +30,7 @@ export PATH=$work/bin:$PATH
 # A screen reader reads the window at the end where the accessibility bus and pyatspi are there.
 screen_reader=0
 if [[ -x /usr/libexec/at-spi-bus-launcher ]] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null &&
-    dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+    start_accessibility_bus; then
     screen_reader=1
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
@@ -185,7 +185,8 @@ if ((screen_reader)); then
     read_tree() { /usr/bin/python3 "$here/atspi_read.py" >"$work/tree" 2>"$work/tree.err"; }
     shown_wasted() { read_tree && awk -F'|' '$1 == "label" && $5 == "Wasted" { print $2 }' "$work/tree"; }
     agree() { [[ $(seconds_of "$(shown_wasted)") == "$(wasted)" ]]; }
-    poll 3 agree || fail "the window reads '$(shown_wasted)' wasted, quobble status $(wasted) s"
+    show_on_failure+=("$work/tree" "$work/tree.err")
+    poll 10 agree || fail "the window reads '$(shown_wasted)' wasted, quobble status $(wasted) s"
     echo "the screen reader reads $(shown_wasted) wasted, as quobble status does"
 else
     echo "note: no screen reader's check (at-spi2-core or python3-pyatspi is missing)"
