@@ -228,14 +228,12 @@ public:
         loop.exec();
     }
 
-    // Ends the wait before this process stops, waiting for the window to answer (for EndTimeoutMs at most).
+    // Ends the wait before this process stops, waiting for the window to answer (for EndTimeoutMs at most for a wait
+    // being opened, and as long again to end it). A wait the window opens later still is ended when it answers.
     void EndNow()
     {
         FWanted = false;
-        if (FBegin) {
-            FBegin->waitForFinished();
-            begun();
-        }
+        AwaitBegin(EndTimeoutMs);
         if (FCookie != 0) {
             FWindow.setTimeout(EndTimeoutMs);
             FWindow.EndWait(FCookie).waitForFinished();
@@ -266,10 +264,10 @@ private:
         QDBusPendingCallWatcher* call = std::exchange(FBegin, nullptr);
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;
-        const bool ownerChanged = FBeginChanges != FOwnerChanges;
+        const bool windowChanged = FBeginChanges != FOwnerChanges;
         if (reply.isError()) {
             // A window that started while the call was under way is asked again.
-            if (!ownerChanged || FOwner.isEmpty()) {
+            if (!windowChanged || FOwner.isEmpty()) {
                 FRefused = true;
                 tell(reply.error().type() == QDBusError::ServiceUnknown
                          ? QStringLiteral("no Quobble window runs in this session; the command is counted if one "
@@ -277,7 +275,7 @@ private:
                          : QStringLiteral("the Quobble window does not count the command: %1")
                                .arg(reply.error().message()));
             }
-        } else if (!ownerChanged || reply.reply().service() == FOwner) {
+        } else if (!windowChanged || reply.reply().service() == FOwner) {
             FCookie = reply.value();
             FHeldBy = reply.reply().service();
         }
