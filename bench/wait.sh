@@ -41,13 +41,19 @@ declare -A run=(
     [dbus_send]="dbus-send --session --print-reply --dest=org.example.Quobble /org/example/Quobble
         org.freedesktop.DBus.Properties.Get string:org.example.Quobble.Waiting1 string:Waiting"
 )
+programs=(wait true dbus_send)
+# With the benchmark programs built, the floor of a Qt command too: QtCore and QtDBus loaded, nothing done.
+if [[ -x $build/bench/bench_core_floor ]]; then
+    run[floor]=$build/bench/bench_core_floor
+    programs+=(floor)
+fi
 csv=$scratch/runs.csv
 echo "round,program,us" >"$csv"
 # Each run is a process started by this shell and waited for, stamped by bash's EPOCHREALTIME on either side; all
 # three pay the same fork and exec of the harness. Ten unrecorded rounds fill the caches; the order alternates.
 for round in $(seq -10 "$rounds"); do
-    order=(wait true dbus_send)
-    ((round % 2)) && order=(dbus_send true wait)
+    order=("${programs[@]}")
+    ((round % 2)) && order=($(printf '%s\n' "${programs[@]}" | tac))
     for program in "${order[@]}"; do
         # shellcheck disable=SC2086 # the command lines above are split into words on purpose
         t0=$EPOCHREALTIME
@@ -59,10 +65,10 @@ done
 
 column_of() { awk -F, -v p="$1" '$2 == p { print $3 }' "$csv"; }
 median_of() { column_of "$1" | bench_median; }
-# quartiles over the rounds of an awk expression of the round's w(ait), t(rue) and d(bus-send) times
+# quartiles over the rounds of an awk expression of the round's w(ait), t(rue), d(bus-send) and f(loor) times
 round_quartiles() {
-    paste -d' ' <(column_of wait) <(column_of true) <(column_of dbus_send) |
-        awk "{ w = \$1; t = \$2; d = \$3; print $1 }" | bench_quartiles
+    paste -d' ' <(column_of wait) <(column_of true) <(column_of dbus_send) <(column_of floor) |
+        awk "{ w = \$1; t = \$2; d = \$3; f = \$4; print $1 }" | bench_quartiles
 }
 
 # --- 2. A prompt after a short command, with the bash hooks and without ---
@@ -112,9 +118,9 @@ table=$scratch/table.md
     echo
     echo "| program | median (ms) |"
     echo "|---|---:|"
-    for program in wait true dbus_send; do
+    for program in "${programs[@]}"; do
         awk -v p="${run[$program]}" -v m="$(median_of "$program")" 'BEGIN { gsub(/[ \n]+/, " ", p);
-            sub(/^.*\/quobble/, "quobble", p); printf "| `%s` | %.3f |\n", p, m / 1000 }'
+            sub(/^.*\/quobble /, "quobble ", p); sub(/^.*\/bench\//, "bench/", p); printf "| `%s` | %.3f |\n", p, m / 1000 }'
     done
     echo
     echo "Medians of the per-round ratios, [first quartile - third quartile] beside them:"
@@ -128,6 +134,14 @@ table=$scratch/table.md
     awk -v q="$(round_quartiles '(w - t) / d')" 'BEGIN { split(q, v, " ");
         printf "| the wrapper'"'"'s cost (quobble wait -- true minus true) / one dbus-send call | %.2f [%.2f - %.2f] | <= 2 x | %s |\n",
             v[2], v[1], v[3], v[2] <= 2 ? "yes" : sprintf("no, %+.0f %%", (v[2] / 2 - 1) * 100) }'
+    if [[ -n ${run[floor]:-} ]]; then
+        awk -v q="$(round_quartiles '(f - t) / d')" 'BEGIN { split(q, v, " ");
+            printf "| loading QtCore and QtDBus alone (floor minus true) / one dbus-send call | %.2f [%.2f - %.2f] | | |\n",
+                v[2], v[1], v[3] }'
+        awk -v q="$(round_quartiles '(w - f) / d')" 'BEGIN { split(q, v, " ");
+            printf "| the wrapper beyond that (quobble wait -- true minus the floor) / one dbus-send call | %.2f [%.2f - %.2f] | | |\n",
+                v[2], v[1], v[3] }'
+    fi
     echo
     echo "A prompt after a short command (\`:\`), microseconds per prompt, median of $prompt_rounds rounds:"
     echo
