@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "core/BuildInfo.h"
+#include "core/CommandWord.h"
 
 #include <QCommandLineParser>
 #include <limits>
@@ -41,12 +42,16 @@ const QString WaitHelp
                      "Runs COMMAND with the terminal as it is and counts the time it runs as waiting in the\n"
                      "Quobble window; while the command is stopped (Ctrl+Z) nothing is counted. The exit\n"
                      "status is the command's; a command ended by a signal ends quobble wait with the same\n"
-                     "signal. Without a running window the command runs all the same, uncounted.\n"
+                     "signal. Ctrl+C and Ctrl+\\ are the command's; SIGTERM and SIGHUP are passed on to it.\n"
+                     "Without a running window the command runs all the same, and is counted from when a\n"
+                     "window starts.\n"
                      "With --record, counts a wait of MS milliseconds that ended just now instead (the shell\n"
-                     "hooks of quobble shell-init use it) and returns at once.\n"
+                     "hooks of quobble shell-init use it) and returns at once; a wait whose label's command\n"
+                     "is one of QUOBBLE_IGNORE is not counted (see quobble shell-init --help).\n"
                      "\n"
                      "Options:\n"
-                     "  -l, --label TEXT    what the wait is for (default: the command line)\n"
+                     "  -l, --label TEXT    what the wait is for (default: the command line); with --record,\n"
+                     "                      --label - reads it from standard input\n"
                      "  -q, --quiet         say nothing when no window counts the wait\n"
                      "      --record MS     report a wait of MS milliseconds that has just ended\n"
                      "  -h, --help          show this help and exit\n"
@@ -64,15 +69,28 @@ const QString StatusHelp
                      "Prints one line: the window's wasted and total time, the wasted share, and whether\n"
                      "anything waits now, with what it waits for. Exits with 1 when no window runs.\n");
 
-const QString ShellInitHelp
-    = QStringLiteral("Usage: quobble shell-init bash|zsh|fish\n"
-                     "Prints the hooks that count every command line that ran at least QUOBBLE_THRESHOLD\n"
-                     "seconds (default 10) as waiting. Add one line to the shell's start-up file:\n"
-                     "  bash (~/.bashrc):                   eval \"$(quobble shell-init bash)\"\n"
-                     "  zsh (~/.zshrc):                     eval \"$(quobble shell-init zsh)\"\n"
-                     "  fish (~/.config/fish/config.fish):  quobble shell-init fish | source\n"
-                     "Command lines whose command is one of QUOBBLE_IGNORE (editors, pagers, remote shells,\n"
-                     "terminal multiplexers, monitors) are not counted.\n");
+// The ignored commands are listed as the rule has them, wrapped as the rest of the help is.
+QString shellInitHelp()
+{
+    QStringList lines {QString()};
+    for (const QString& command : DefaultIgnoredCommands()) {
+        if (!lines.last().isEmpty() && lines.last().size() + 1 + command.size() > 84)
+            lines << QString();
+        lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + command;
+    }
+    return QStringLiteral("Usage: quobble shell-init bash|zsh|fish\n"
+                          "Prints the hooks that count every command line that ran at least QUOBBLE_THRESHOLD\n"
+                          "seconds (default 10) as waiting; a shorter one starts no process at all. Add one\n"
+                          "line to the shell's start-up file:\n"
+                          "  bash 4.4 or later (~/.bashrc):      eval \"$(quobble shell-init bash)\"\n"
+                          "  zsh (~/.zshrc):                     eval \"$(quobble shell-init zsh)\"\n"
+                          "  fish (~/.config/fish/config.fish):  quobble shell-init fish | source\n"
+                          "Only interactive shells are hooked. A line is not counted when its command word (the\n"
+                          "first word after VAR=value assignments, options and the prefixes sudo, doas, time,\n"
+                          "nice, nohup, env, command and exec) is one of QUOBBLE_IGNORE, a list separated by\n"
+                          "spaces; without it:\n")
+        + QStringLiteral("  ") + lines.join(QStringLiteral("\n  ")) + u'\n';
+}
 
 TCommandLine usageError(const QString& command, const QString& problem, int exitCode)
 {
@@ -200,7 +218,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     if (word == u"status")
         return parseSimple(word, rest.mid(1), TCommandLine::ckStatus, StatusHelp);
     if (word == u"shell-init")
-        return parseSimple(word, rest.mid(1), TCommandLine::ckShellInit, ShellInitHelp);
+        return parseSimple(word, rest.mid(1), TCommandLine::ckShellInit, shellInitHelp());
 
     // The window's command line: Qt's own options are the window's to read; only ours are looked at here.
     for (const QString& argument : rest) {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commands that talk to the running window: toggle, status and a recorded wait; help, version and mistakes.
+// The commands: toggle, status and a recorded wait talk to the running window; a wait runs its command; the shell
+// hooks; help, version and mistakes.
 #include "app/Commands.h"
 
-#include "app/WaitService.h"
+#include "app/BusNames.h"
+#include "app/ShellInit.h"
+#include "app/WaitCommand.h"
+#include "core/CommandWord.h"
 #include "core/Counting.h"
 #include "waiting1proxy.h"
 
@@ -10,12 +14,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 // How long a command waits for the window to answer: a window that is busy for longer is as good as gone.
 constexpr int AnswerTimeoutMs = 5000;
+// Enough of a command line to find its command word in.
+constexpr qint64 MaxRecordLabelBytes = 64 * 1024;
 
 void print(FILE* stream, const QString& text)
 {
@@ -61,10 +71,9 @@ int toggle(TWaiting1Proxy& window)
 
 int status(const QDBusConnection& bus)
 {
-    QDBusMessage getAll
-        = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
-                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    getAll << TWaitService::InterfaceName;
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll << BusInterfaceName;
     const QDBusReply<QVariantMap> reply = bus.call(getAll, QDBus::Block, AnswerTimeoutMs);
     if (!reply.isValid())
         return failed(QStringLiteral("status"), problemOf(reply.error()));
@@ -78,14 +87,52 @@ int status(const QDBusConnection& bus)
     return 0;
 }
 
-int record(TWaiting1Proxy& window, const TCommandLine& command)
+// The label a recorded wait gives: the text of --label, or with "--label -" the standard input (how the shell hooks
+// pass a command line, which in the arguments every user of the machine could read).
+QString recordLabel(const TCommandLine& command)
 {
-    const QDBusReply<void> reply = window.RecordWait(qulonglong(command.RecordMs), command.Label);
+    if (command.Label != u"-")
+        return command.Label;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(input.read(MaxRecordLabelBytes)).trimmed();
+}
+
+std::optional<QString> environmentValue(const char* name)
+{
+    if (const char* value = std::getenv(name))
+        return QString::fromLocal8Bit(value);
+    return std::nullopt;
+}
+
+// The window needs only the command word of what was waited for.
+int record(TWaiting1Proxy& window, const TCommandLine& command, const QString& label)
+{
+    const QDBusReply<void> reply = window.RecordWait(qulonglong(command.RecordMs), CommandWord(label));
     if (reply.isValid())
         return 0;
     if (!command.Quiet)
         failed(QStringLiteral("wait"), problemOf(reply.error()));
     return 1;
+}
+
+// The hooks name this very program by its full path, so they work whatever PATH holds when they run.
+int shellInit(const QString& shell)
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    QString program = QStringLiteral("quobble");
+    if (length > 0 && length < ssize_t(sizeof path))
+        program = QString::fromLocal8Bit(path, length);
+    // A program replaced since it started (an upgrade) is found where it was.
+    program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+    const QByteArray hooks = ShellHooks(shell, program);
+    if (hooks.isEmpty())
+        return failed(QStringLiteral("shell-init"),
+                      QStringLiteral("no hooks for %1 in this copy of Quobble").arg(shell));
+    std::fwrite(hooks.constData(), 1, size_t(hooks.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -117,8 +164,19 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
         case TCommandLine::ckError:
             print(stderr, command.Text);
             return command.ExitCode;
+        case TCommandLine::ckShellInit:
+            return shellInit(command.Shell);
+        case TCommandLine::ckWait:
+            return RunWait(command, argc, argv);
         default:
             break;
+    }
+    // A long line of an editor, a pager or a remote shell is someone working, not waiting: nothing is sent.
+    QString label;
+    if (command.Kind == TCommandLine::ckRecord) {
+        label = recordLabel(command);
+        if (!CountsAsWaiting(label, IgnoredCommands(environmentValue("QUOBBLE_IGNORE"))))
+            return 0;
     }
 
     QCoreApplication application(argc, argv);
@@ -128,7 +186,7 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
                                                                 : QStringLiteral("wait");
     if (const QString problem = unreachable(bus); !problem.isEmpty())
         return failed(name, problem);
-    TWaiting1Proxy window(TWaitService::ServiceName, TWaitService::ObjectPath, bus);
+    TWaiting1Proxy window(BusServiceName, BusObjectPath, bus);
     window.setTimeout(AnswerTimeoutMs);
     switch (command.Kind) {
         case TCommandLine::ckToggle:
@@ -136,8 +194,8 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
         case TCommandLine::ckStatus:
             return status(bus);
         case TCommandLine::ckRecord:
-            return record(window, command);
+            return record(window, command, label);
         default:
-            return failed(name, QStringLiteral("this command is not built into this copy of Quobble yet"));
+            return failed(name, QStringLiteral("this command is not built into this copy of Quobble"));
     }
 }

@@ -2,6 +2,7 @@
 // RunQuobble: the command line read, then the command or the window.
 #include "app/Entry.h"
 
+#include "app/BusNames.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/Main.h"
@@ -16,9 +17,7 @@
 #include <QDBusMessage>
 #include <cstdio>
 
-namespace {
-
-int runWindow(int& argc, char** argv, const TStartupStep& step)
+int RunWindow(int& argc, char** argv, const TStartupStep& step)
 {
     const auto reached = [&](const char* name, QWidget* mainWindow) {
         if (step)
@@ -52,9 +51,8 @@ int runWindow(int& argc, char** argv, const TStartupStep& step)
     const QDBusConnection bus = QDBusConnection::sessionBus();
     TWaitService service(FormMain, bus);
     if (bus.isConnected() && !service.Register()) {
-        QDBusMessage activate
-            = QDBusMessage::createMethodCall(TWaitService::ServiceName, TWaitService::ObjectPath,
-                                             QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+        QDBusMessage activate = QDBusMessage::createMethodCall(
+            BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
         activate << QVariantMap();
         if (bus.call(activate, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
             return 0;
@@ -68,12 +66,10 @@ int runWindow(int& argc, char** argv, const TStartupStep& step)
     FormMain.show();
     reached("show", &FormMain);
 
-    QObject::connect(&signalWatcher, &TSignalWatcher::TerminationRequested, &FormMain, &TFormMain::CloseFromSignal);
+    QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &FormMain, &TFormMain::CloseFromSignal);
 
     return QApplication::exec();
 }
-
-} // namespace
 
 int RunQuobble(int& argc, char** argv, const TStartupStep& step)
 {
@@ -82,6 +78,6 @@ int RunQuobble(int& argc, char** argv, const TStartupStep& step)
         arguments << QString::fromLocal8Bit(argv[i]);
     const TCommandLine command = ParseCommandLine(arguments);
     if (command.Kind == TCommandLine::ckWindow)
-        return runWindow(argc, argv, step);
+        return RunWindow(argc, argv, step);
     return RunCommand(command, argc, argv);
 }

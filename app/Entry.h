@@ -15,3 +15,6 @@ using TStartupStep = std::function<void(const char* step, QWidget* mainWindow)>;
 // and title, the main window and its service on the session bus, the hidden help dialog, the message loop). A
 // second window in a session brings the first to the front instead. Returns the process's exit status.
 int RunQuobble(int& argc, char** argv, const TStartupStep& step = {});
+
+// The window's start alone, for a command line already read as the window's.
+int RunWindow(int& argc, char** argv, const TStartupStep& step = {});

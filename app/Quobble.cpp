@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's entry: runs RunQuobble and nothing else.
-#include "app/Entry.h"
+// The program's entry: the start as installed, nothing else.
+#include "app/Launch.h"
 
 int main(int argc, char* argv[])
 {
-    return RunQuobble(argc, argv);
+    return LaunchQuobble(argc, argv);
 }

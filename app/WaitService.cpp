@@ -2,6 +2,7 @@
 // TWaitService: leases on the window's waiting, their ends, the properties and their change signal.
 #include "app/WaitService.h"
 
+#include "app/BusNames.h"
 #include "app/Main.h"
 #include "applicationadaptor.h"
 #include "waiting1adaptor.h"
@@ -39,9 +40,9 @@ bool isIntegral(const QVariant& value)
 
 } // namespace
 
-const QString TWaitService::ServiceName = QStringLiteral("org.example.Quobble");
-const QString TWaitService::ObjectPath = QStringLiteral("/org/example/Quobble");
-const QString TWaitService::InterfaceName = QStringLiteral("org.example.Quobble.Waiting1");
+const QString TWaitService::ServiceName = BusServiceName;
+const QString TWaitService::ObjectPath = BusObjectPath;
+const QString TWaitService::InterfaceName = BusInterfaceName;
 
 TWaitService::TWaitService(TFormMain& window, const QDBusConnection& connection)
     : FWindow(window), FConnection(connection), FCallers(new QDBusServiceWatcher(this))

@@ -1,19 +1,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
-# Shared by startup.sh and idle.sh (sourced): the private session bus and X server, the build folder, a clean
+# Shared by the benchmark scripts (sourced): the private session bus and X server, the build folder, a clean
 # environment, medians and quartiles.
 
-# Prints the build folder that holds the benchmark programs: $1, else $QUOBBLE_BUILD_DIR, else <repo>/build.
+# The programs of the build folder a script runs; wait.sh needs the program alone.
+BENCH_PROGRAMS=(quobble bench/bench_quobble_probe bench/bench_floor_window bench/bench_bare_window)
+
+# Prints the build folder that holds BENCH_PROGRAMS: $1, else $QUOBBLE_BUILD_DIR, else <repo>/build.
 bench_build_dir() {
-    local repo
+    local repo program
     repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
     local dir=${1:-${QUOBBLE_BUILD_DIR:-$repo/build}}
-    if [[ ! -x $dir/bench/bench_bare_window || ! -x $dir/bench/bench_floor_window || ! -x $dir/bench/bench_quobble_probe
-        || ! -x $dir/quobble ]]; then
-        echo "No benchmark programs in $dir: configure it with -DQUOBBLE_BENCH=ON and build quobble" \
-            "bench_quobble_probe bench_floor_window bench_bare_window there, or pass another folder with -b." >&2
-        return 1
-    fi
+    for program in "${BENCH_PROGRAMS[@]}"; do
+        if [[ ! -x $dir/$program ]]; then
+            echo "No $program in $dir: configure it with -DQUOBBLE_BENCH=ON and build ${BENCH_PROGRAMS[*]##*/}" \
+                "there, or pass another folder with -b." >&2
+            return 1
+        fi
+    done
     (cd "$dir" && pwd)
 }
 

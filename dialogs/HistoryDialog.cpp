@@ -58,7 +58,6 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
 
-    connect(ui->Table->horizontalHeader(), &QHeaderView::sectionResized, this, &THistoryDialog::fitContents);
     connect(ui->ExportButton, &QPushButton::clicked, this, &THistoryDialog::Export);
     connect(ui->OpenFolderButton, &QPushButton::clicked, this, &THistoryDialog::OpenFolder);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::close);
@@ -123,16 +122,18 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
 
 void THistoryDialog::fitContents()
 {
-    // Every column as wide as its texts at the font in use, measured again once the table is laid out (the view
-    // measures the rows it shows).
+    // Wide enough for every column of the table at the font in use, where the screen has room; the person may make it
+    // narrower, down to what the totals, the chart and the buttons need, and the table then scrolls.
     const QHeaderView* header = ui->Table->horizontalHeader();
     int columns = 0;
     for (int column = 0; column < header->count(); ++column)
         columns += std::max(header->sectionSizeHint(column),
                             static_cast<const QAbstractItemView*>(ui->Table)->sizeHintForColumn(column));
-    // The layout keeps the dialog at least as large as what it holds needs, the totals included.
-    ui->Table->setMinimumWidth(columns + ui->Table->verticalScrollBar()->sizeHint().width()
-                               + 2 * ui->Table->frameWidth() + 4);
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = columns + ui->Table->verticalScrollBar()->sizeHint().width() + 2 * ui->Table->frameWidth() + 4
+        + margins.left() + margins.right();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void THistoryDialog::changeEvent(QEvent* event)

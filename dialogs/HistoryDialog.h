@@ -47,7 +47,7 @@ private:
     void Export();
     void OpenFolder();
     void buildTotals();
-    // Keeps the dialog from being made so narrow that a column or a total is cut.
+    // Makes the dialog as wide as the table's columns.
     void fitContents();
 
     std::unique_ptr<Ui::THistoryDialog> ui;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TSignalWatcher: the signal handlers and the self-pipe that carries each signal to the event loop.
+// TSignalWatcher: the self-pipe, the handlers and the notifier that reads the pipe on the event loop.
 #include "platform/SignalWatcher.h"
 
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@ namespace {
 
 // Self-pipe: the handler only writes the signal number; everything else happens in the event loop.
 std::array<int, 2> SignalPipe {-1, -1};
-constexpr std::array<int, 3> WatchedSignals {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void onSignal(int signalNumber)
 {
@@ -25,7 +23,10 @@ extern "C" void onSignal(int signalNumber)
 
 } // namespace
 
-TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
+TSignalWatcher::TSignalWatcher(QObject* parent) : TSignalWatcher({SIGTERM, SIGHUP, SIGINT}, parent) { }
+
+TSignalWatcher::TSignalWatcher(const QList<int>& signalNumbers, QObject* parent)
+    : QObject(parent), FSignals(signalNumbers)
 {
     if (SignalPipe[0] < 0) {
         if (::pipe2(SignalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
@@ -40,24 +41,24 @@ TSignalWatcher::TSignalWatcher(QObject* parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : WatchedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : FSignals) {
+        struct sigaction earlier
+        {
+        };
+        ::sigaction(signalNumber, &action, &earlier);
+        FEarlier << earlier;
+    }
 }
 
 TSignalWatcher::~TSignalWatcher()
 {
-    struct sigaction action
-    {
-    };
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : WatchedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (qsizetype i = 0; i < FEarlier.size(); ++i)
+        ::sigaction(FSignals[i], &FEarlier[i], nullptr);
 }
 
 void TSignalWatcher::readPipe()
 {
     unsigned char byte = 0;
     while (::read(SignalPipe[0], &byte, 1) == 1)
-        emit TerminationRequested(byte);
+        emit Caught(byte);
 }

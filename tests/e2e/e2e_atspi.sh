@@ -28,8 +28,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 
 # The accessibility bus runs before the program starts, as it does on a desktop with a screen reader on.
-dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
-    fail "the accessibility bus did not start"
+start_accessibility_bus || fail "the accessibility bus did not start"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quobble" >"$work/quobble.log" 2>&1 &
 quobble_pid=$!
 find_window() { window=$(xdotool search --onlyvisible --pid "$quobble_pid" 2>/dev/null | head -n1); [[ -n $window ]]; }

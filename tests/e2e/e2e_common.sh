@@ -50,3 +50,15 @@ start_xvfb() {
     DISPLAY=":$(head -n1 "$work/display")"
     export DISPLAY
 }
+
+# start_accessibility_bus: the accessibility bus of this script's session bus, ready before the program starts. The
+# bus's launcher is started by the session bus with the environment the bus was started with: without this script's
+# HOME and XDG_RUNTIME_DIR it puts its socket in the real home's cache, where a run beside this one replaces it.
+start_accessibility_bus() {
+    local name names=()
+    for name in HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME; do
+        [[ -n ${!name:-} ]] && names+=("$name")
+    done
+    dbus-update-activation-environment "${names[@]}" || return 1
+    dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+}

@@ -7,6 +7,7 @@ build_dir=$1
 version=$2
 # shellcheck source=install_layout.sh
 source "$(dirname "${BASH_SOURCE[0]}")/install_layout.sh"
+LIBDIR=$(install_libdir "$build_dir")
 
 missing=()
 for tool in dpkg-deb dpkg-shlibdeps; do

@@ -6,6 +6,7 @@ set -euo pipefail
 build_dir=$1
 # shellcheck source=install_layout.sh
 source "$(dirname "${BASH_SOURCE[0]}")/install_layout.sh"
+LIBDIR=$(install_libdir "$build_dir")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quobble-install.XXXXXX")
 keep_install_manifest "$build_dir" "$scratch"

@@ -10,10 +10,18 @@ fail() {
     exit 1
 }
 
-# Every file an install holds, relative to the prefix, sorted.
+# The library folder, relative to the prefix, that the build folder $1 installs the window's module under.
+install_libdir() {
+    sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$1/CMakeCache.txt"
+}
+
+# Every file an install holds, relative to the prefix, sorted. Needs LIBDIR (install_libdir).
 expected_files() {
     {
         echo bin/quobble
+        echo "$LIBDIR/quobble/quobble-window.so"
+        echo share/man/man1/quobble.1.gz
+        echo "share/dbus-1/interfaces/$APP_ID.Waiting1.xml"
         echo "share/applications/$APP_ID.desktop"
         echo "share/metainfo/$APP_ID.metainfo.xml"
         local size
@@ -35,6 +43,30 @@ check_install_tree() {
         fail "the installed files under $root differ from the expected list (< expected, > installed)"
     fi
     [[ -x $root/bin/quobble ]] || fail "bin/quobble is not executable"
+
+    # The program runs its commands without Qt's GUI libraries, and finds the window's module where it was installed:
+    # without a display, the module is what says so.
+    if command -v readelf >/dev/null; then
+        ! readelf -d "$root/bin/quobble" | grep -E 'NEEDED.*(Qt6(Gui|Widgets)|libxcb|libX11)' ||
+            fail "bin/quobble itself loads the GUI libraries"
+    fi
+    local said
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quobble" 2>&1) &&
+        fail "the installed quobble started without a display"
+    [[ $said == *"graphical display"* ]] || fail "the installed quobble does not load its window: $said"
+    [[ $("$root/bin/quobble" --version) == "quobble "* ]] || fail "the installed quobble --version failed"
+
+    # The manual, as man reads it; and the interface other programs look up.
+    gzip -t "$root/share/man/man1/quobble.1.gz" || fail "the manual page is not gzipped"
+    if command -v groff >/dev/null; then
+        local warnings
+        warnings=$(gzip -dc "$root/share/man/man1/quobble.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
+        [[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
+    fi
+    [[ $(gzip -dc "$root/share/man/man1/quobble.1.gz" | sed -n 3p) == '.TH QUOBBLE 1 '*'"Quobble '[0-9]* ]] ||
+        fail "the manual page's heading carries no version"
+    grep -q '<interface name="org.example.Quobble.Waiting1">' "$root/share/dbus-1/interfaces/$APP_ID.Waiting1.xml" ||
+        fail "the installed bus interface is not org.example.Quobble.Waiting1"
 
     # The names that tie the menu entry, the software-centre record and the icons together.
     local desktop=$root/share/applications/$APP_ID.desktop

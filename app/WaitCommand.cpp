@@ -1,0 +1,454 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// RunWait: the command started with vfork and exec, followed through its stops with waitpid, and the window's wait
+// held over the session bus while it runs.
+#include "app/WaitCommand.h"
+
+#include "app/BusNames.h"
+#include "platform/SignalWatcher.h"
+#include "waiting1proxy.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The longest the window may take to end the wait before this process stops with its command: a job that is
+// stopped must not hang on a window that does not answer.
+constexpr int EndTimeoutMs = 1000;
+// A window that takes longer than this to open a wait is as good as gone.
+constexpr int BeginTimeoutMs = 10000;
+// The longest the command's start waits for the window to open the wait.
+constexpr int BeginBeforeStartMs = 200;
+
+void say(const QString& text)
+{
+    const QByteArray bytes = (QStringLiteral("quobble wait: ") + text + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What this process was started with, which the command gets as it is.
+struct TInheritance
+{
+    std::vector<int> Descriptors; // ascending, above standard error
+    sigset_t Mask {};
+    sigset_t Ignored {}; // the signals that were ignored
+};
+
+// The descriptors open now above standard error, ascending.
+std::vector<int> openDescriptors()
+{
+    std::vector<int> descriptors;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != own)
+                descriptors.push_back(static_cast<int>(fd));
+        }
+        ::closedir(folder);
+        std::sort(descriptors.begin(), descriptors.end());
+    } else {
+        // Without /proc every descriptor there may be is asked after.
+        const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = STDERR_FILENO + 1; fd < most; ++fd) {
+            if (::fcntl(fd, F_GETFD) >= 0)
+                descriptors.push_back(fd);
+        }
+    }
+    return descriptors;
+}
+
+TInheritance noteInheritance()
+{
+    TInheritance inherited;
+    inherited.Descriptors = openDescriptors();
+    ::sigprocmask(SIG_SETMASK, nullptr, &inherited.Mask);
+    sigemptyset(&inherited.Ignored);
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        struct sigaction action
+        {
+        };
+        if (::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            sigaddset(&inherited.Ignored, signalNumber);
+    }
+    return inherited;
+}
+
+// Between vfork and exec the child runs in this process's memory, on its stack, so only async-signal-safe calls are
+// made: the descriptors from..to are closed as the command starts (the loop is for kernels older than 5.11).
+void closeOnExec(unsigned int from, unsigned int to, int most)
+{
+    if (from > to || ::close_range(from, to, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (unsigned int fd = from; fd <= to && fd < static_cast<unsigned int>(most); ++fd)
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// The child: the signals' handling and mask as this process was given them, the program's own descriptors closed
+// and the inherited ones kept, then the command. Why exec failed is left in execError, which the parent shares.
+[[noreturn]] void execCommand(const TInheritance& inherited, char* const* arguments, int most, volatile int& execError)
+{
+    struct sigaction action
+    {
+    };
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        action.sa_handler = sigismember(&inherited.Ignored, signalNumber) ? SIG_IGN : SIG_DFL;
+        // Fails, harmlessly, for SIGKILL, SIGSTOP and the C library's own signals (exec resets those).
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &inherited.Mask, nullptr);
+    unsigned int from = STDERR_FILENO + 1;
+    for (const int fd : inherited.Descriptors) {
+        closeOnExec(from, static_cast<unsigned int>(fd) - 1, most);
+        from = static_cast<unsigned int>(fd) + 1;
+    }
+    closeOnExec(from, ~0U, most);
+    ::execvp(arguments[0], arguments);
+    execError = errno;
+    ::_exit(WaitNotFound);
+}
+
+// Starts the command as the shell would have. vfork rather than fork: nothing of this process (and its Qt) is
+// copied for a child that only runs exec, which made most of what starting the command cost. Returns 0, or why the
+// command could not start.
+int startCommand(const TInheritance& inherited, char* const* arguments, pid_t& child)
+{
+    const int most = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
+    volatile int execError = 0;
+    // No handler of this process may run in the child, on this process's memory.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    child = ::vfork();
+    if (child == 0)
+        execCommand(inherited, arguments, most, execError);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child < 0)
+        return forkError;
+    if (execError != 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        return execError;
+    }
+    return 0;
+}
+
+// This process ends as its command ended: by the same signal, with the default handling. The command may have left
+// a core dump; this process has nothing worth one.
+void endLikeTheCommand(int signalNumber)
+{
+    std::fflush(nullptr);
+    rlimit core {};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &core);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+}
+
+// The wait this command holds in the window, over the session bus. The calls are asynchronous; only the command's
+// start (for BeginBeforeStartMs) and this process's stop (for EndTimeoutMs) wait for the window's answer, so a
+// window that hangs never holds the command up for long. A window that starts, or starts again, while the command
+// runs takes the wait from then on; the window ends the wait by itself when this process leaves the bus.
+class TWindowWait
+{
+public:
+    TWindowWait(const QDBusConnection& bus, const QString& label, bool quiet)
+        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, bus)
+    {
+        if (!bus.isConnected()) {
+            FRefused = true;
+            tell(QStringLiteral("there is no session bus to reach a Quobble window through; the command runs "
+                                "uncounted"));
+            return;
+        }
+        auto* owners
+            = new QDBusServiceWatcher(BusServiceName, bus, QDBusServiceWatcher::WatchForOwnerChange, &FContext);
+        QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, &FContext,
+                         [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
+        // The interface asked the bus for the name's owner as it was made.
+        if (!FWindow.isValid()) {
+            FRefused = true;
+            tell(QStringLiteral("no Quobble window runs in this session; the command is counted if one starts"));
+        }
+    }
+
+    // Whether the command runs now (and is not stopped).
+    void SetWanted(bool wanted)
+    {
+        FWanted = wanted;
+        update();
+    }
+
+    // Waits, for timeoutMs at most, until the window has opened the wait it was asked for. The window stamps a
+    // wait when the call reaches it: opened before the command starts, it counts the whole run however busy the
+    // window is, and a wait of 3 s never reads 2 s. A window slower than that is not waited for.
+    void AwaitBegin(int timeoutMs)
+    {
+        if (!FBegin)
+            return;
+        QEventLoop loop;
+        QObject::connect(FBegin, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Ends the wait before this process stops, waiting for the window to answer (for EndTimeoutMs at most for a wait
+    // being opened, and as long again to end it). A wait the window opens later still is ended when it answers.
+    void EndNow()
+    {
+        FWanted = false;
+        AwaitBegin(EndTimeoutMs);
+        if (FCookie != 0) {
+            FWindow.setTimeout(EndTimeoutMs);
+            FWindow.EndWait(FCookie).waitForFinished();
+            FCookie = 0;
+        }
+    }
+
+private:
+    void update()
+    {
+        if (FBegin)
+            return; // the answer calls again
+        if (!FWanted && FCookie != 0) {
+            FWindow.EndWait(FCookie);
+            FCookie = 0;
+        } else if (FWanted && FCookie == 0 && !FRefused) {
+            FWindow.setTimeout(BeginTimeoutMs);
+            FBegin = new QDBusPendingCallWatcher(FWindow.BeginWait(FLabel, {}), &FContext);
+            FBeginChanges = FOwnerChanges;
+            QObject::connect(FBegin, &QDBusPendingCallWatcher::finished, &FContext, [this] { begun(); });
+        }
+    }
+
+    void begun()
+    {
+        if (!FBegin)
+            return;
+        QDBusPendingCallWatcher* call = std::exchange(FBegin, nullptr);
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        const bool windowChanged = FBeginChanges != FOwnerChanges;
+        if (reply.isError()) {
+            // A window that started while the call was under way is asked again.
+            if (!windowChanged || FOwner.isEmpty()) {
+                FRefused = true;
+                tell(reply.error().type() == QDBusError::ServiceUnknown
+                         ? QStringLiteral("no Quobble window runs in this session; the command is counted if one "
+                                          "starts")
+                         : QStringLiteral("the Quobble window does not count the command: %1")
+                               .arg(reply.error().message()));
+            }
+        } else if (!windowChanged || reply.reply().service() == FOwner) {
+            FCookie = reply.value();
+            FHeldBy = reply.reply().service();
+        }
+        update();
+    }
+
+    // The window that holds the name changed: a lease held with the one before went with it.
+    void ownerChanged(const QString& owner)
+    {
+        ++FOwnerChanges;
+        FOwner = owner;
+        if (FHeldBy != owner)
+            FCookie = 0;
+        FRefused = owner.isEmpty();
+        update();
+    }
+
+    // Said once, and not at all with --quiet: the command's own output matters more.
+    void tell(const QString& problem)
+    {
+        if (FQuiet || FTold)
+            return;
+        FTold = true;
+        say(problem);
+    }
+
+    QString FLabel;
+    bool FQuiet;
+    QObject FContext; // owns the watchers and the calls under way
+    TWaiting1Proxy FWindow;
+    bool FWanted = false;
+    bool FRefused = false; // no window, or it refused: asked again when a window takes the name
+    bool FTold = false;
+    uint FCookie = 0; // the wait held, 0 for none
+    QString FHeldBy; // the unique name of the window that holds it
+    QString FOwner; // the name's owner as last announced
+    int FOwnerChanges = 0;
+    int FBeginChanges = 0;
+    QDBusPendingCallWatcher* FBegin = nullptr; // the BeginWait under way
+};
+
+// The command's process, followed through its stops and continues to its end. This process stops when the command
+// stops and goes on with it, so the shell sees the job as it is.
+class TCommandRun
+{
+public:
+    TCommandRun(pid_t child, TWindowWait& wait) : FChild(child), FWait(wait) { }
+
+    bool Ended() const { return FEnded; }
+    int Status() const { return FStatus; }
+
+    void Caught(int signalNumber)
+    {
+        switch (signalNumber) {
+            case SIGCHLD:
+            case SIGCONT:
+                follow();
+                break;
+            case SIGTERM:
+            case SIGHUP:
+                ::kill(FChild, signalNumber);
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    // Reads every change of the command's state; false once it has ended.
+    bool readChanges()
+    {
+        int status = 0;
+        while (!FEnded && ::waitpid(FChild, &status, WNOHANG | WUNTRACED | WCONTINUED) == FChild) {
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                FEnded = true;
+                FStatus = status;
+                QCoreApplication::exit();
+            } else {
+                FStopSignal = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+            }
+        }
+        return !FEnded;
+    }
+
+    void follow()
+    {
+        if (!readChanges())
+            return;
+        if (FStopSignal != 0) {
+            // Ctrl+Z, or a read from the terminal in the background: the wait ends before the job stops, and this
+            // process stops as the command did (in an orphaned process group the terminal's stops do nothing).
+            FWait.EndNow();
+            struct sigaction stop
+            {
+            };
+            stop.sa_handler = SIG_DFL;
+            sigemptyset(&stop.sa_mask);
+            struct sigaction before
+            {
+            };
+            ::sigaction(FStopSignal, &stop, &before);
+            ::raise(FStopSignal);
+            ::sigaction(FStopSignal, &before, nullptr);
+            if (!readChanges())
+                return;
+        }
+        FWait.SetWanted(FStopSignal == 0);
+    }
+
+    pid_t FChild;
+    TWindowWait& FWait;
+    bool FEnded = false;
+    int FStatus = 0;
+    int FStopSignal = 0; // the signal the command is stopped by, 0 while it runs
+};
+
+} // namespace
+
+int RunWait(const TCommandLine& command, int& argc, char** argv)
+{
+    const TInheritance inherited = noteInheritance();
+    QCoreApplication application(argc, argv);
+
+    const QStringList& words = command.Command;
+    TWindowWait wait(QDBusConnection::sessionBus(), command.Label.isEmpty() ? words.join(u' ') : command.Label,
+                     command.Quiet);
+    wait.SetWanted(true);
+    wait.AwaitBegin(BeginBeforeStartMs);
+
+    QList<QByteArray> bytes;
+    std::vector<char*> arguments;
+    for (const QString& word : words)
+        bytes << word.toLocal8Bit();
+    for (QByteArray& word : bytes)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    pid_t child = 0;
+    if (const int error = startCommand(inherited, arguments.data(), child); error != 0) {
+        const QString& name = words.first();
+        if (error == ENOENT) {
+            say(name + QStringLiteral(": ")
+                + (name.contains(u'/') ? errorText(error) : QStringLiteral("command not found")));
+            return WaitNotFound;
+        }
+        say(name + QStringLiteral(": ") + errorText(error));
+        return WaitCannotRun;
+    }
+
+    // Until now a signal did to this process what it does to any: Ctrl+C before the command started ends the wait
+    // instead of being lost. From now on the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z to the command as well: what
+    // they do to it decides, and this process follows the command.
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTSTP})
+        ::sigaction(signalNumber, &ignore, nullptr);
+    TSignalWatcher signalWatcher({SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
+    TCommandRun run(child, wait);
+    QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &signalWatcher,
+                     [&run](int signalNumber) { run.Caught(signalNumber); });
+    // The command may have ended or stopped already.
+    run.Caught(SIGCHLD);
+    if (!run.Ended())
+        QCoreApplication::exec();
+    if (WIFSIGNALED(run.Status())) {
+        endLikeTheCommand(WTERMSIG(run.Status()));
+        return 128 + WTERMSIG(run.Status());
+    }
+    // The shell waits for this process: nothing of it needs taking down (leaving the bus ends the wait), and
+    // taking Qt down took as long as starting the command.
+    std::fflush(nullptr);
+    ::_exit(WEXITSTATUS(run.Status()));
+}

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# "quobble wait", "toggle" and "status" against the real window, on a private X server and session bus, read as the
+# user reads it (quobble status) and at the end as a screen reader does: a wait adds its seconds, overlapping waits
+# count once, the command's status passes through, Ctrl+C and Ctrl+Z in a real terminal (tmux), the switch, a killed
+# wait, no window and a window that starts or starts again during a command, and history.csv after the close.
+# usage: e2e_wait.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [[ ${1:-} != --inside ]]; then
+    quobble=${1:?usage: e2e_wait.sh PATH/TO/quobble}
+    for tool in Xvfb dbus-run-session tmux; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (apt-get install xvfb dbus tmux)"; exit 77; }
+    done
+    # Everything below runs on a session bus of its own, as a desktop session has one.
+    exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --inside "$quobble" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2)
+fi
+quobble=$2
+
+source "$here/e2e_common.sh"
+start_xvfb
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$work/bin"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QUOBBLE_IGNORE QUOBBLE_THRESHOLD
+ln -s "$quobble" "$work/bin/quobble"
+export PATH=$work/bin:$PATH
+
+# A screen reader reads the window at the end where the accessibility bus and pyatspi are there.
+screen_reader=0
+if [[ -x /usr/libexec/at-spi-bus-launcher ]] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null &&
+    start_accessibility_bus; then
+    screen_reader=1
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
+status_line() { quobble status 2>/dev/null; }
+seconds_of() { awk -F'[hms ]+' '{ print $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
+# The wasted seconds as "quobble status" reads them.
+wasted() { seconds_of "$(status_line | sed -n 's/^wasted \([^,]*\),.*/\1/p')"; }
+waiting_for() { [[ $(status_line) == *", waiting"*"$1"* ]]; }
+not_waiting() { [[ $(status_line) == *", not waiting" ]]; }
+wasted_is() { [[ $(wasted) == "$1" ]]; }
+# expect_wasted SECONDS WHAT: the window reaches SECONDS wasted within two ticks and stays there a tick longer.
+expect_wasted() {
+    poll 3 wasted_is "$1" || fail "$2: wasted reads $(wasted) s, not $1 s ($(status_line))"
+    sleep 1.1
+    wasted_is "$1" || fail "$2: wasted went on to $(wasted) s after it read $1 s"
+    echo "$2: wasted $1 s"
+}
+
+launch() {
+    quobble >"$work/quobble.log" 2>&1 &
+    quobble_pid=$!
+    poll 15 status_line >/dev/null || fail "no window answers quobble status"
+}
+close_window() {
+    kill -TERM "$quobble_pid"
+    wait "$quobble_pid" || fail "the window did not end cleanly"
+    quobble_pid=""
+}
+# check_history: the day's record keeps wasted <= total, with at least $1 s wasted.
+check_history() {
+    local history=$XDG_DATA_HOME/Quobble/history.csv date wasted_s total_s clicks
+    IFS=, read -r date wasted_s total_s clicks < <(sed -n 2p "$history")
+    [[ $date == "$(date +%F)" ]] && ((wasted_s >= $1 && wasted_s <= total_s)) ||
+        fail "history.csv holds: $(cat "$history")"
+    echo "history.csv: $wasted_s s wasted of $total_s s"
+}
+
+launch
+[[ $(status_line) == "wasted 00h 00m 00s, total "*", 0%, not waiting" ]] || fail "a new window reads: $(status_line)"
+
+# --- A wait adds its seconds; two that overlap count once ---
+
+quobble wait -- sleep 3 || fail "quobble wait -- sleep 3 ended with $?"
+expect_wasted 3 "wait -- sleep 3"
+
+quobble wait -- sleep 4 &
+first=$!
+sleep 2
+quobble wait --label second -- sleep 4
+wait "$first"
+expect_wasted 9 "two 4 s waits 2 s apart"
+
+# --- The command's exit status is quobble wait's, its own errors are 126 and 127 ---
+
+for expected in 0 7 127 143; do
+    case $expected in
+        127) command=(no-such-command-here) ;;
+        143) command=(sh -c 'kill -TERM $$') ;;
+        *) command=(sh -c "exit $expected") ;;
+    esac
+    # In a subshell, so that the shell does not report the signal.
+    got=$( (quobble wait -- "${command[@]}" 2>"$work/stderr.$expected") && echo 0 || echo $?) 2>/dev/null
+    ((got == expected)) || fail "quobble wait -- ${command[*]} ended with $got, not $expected"
+done
+grep -qx 'quobble wait: no-such-command-here: command not found' "$work/stderr.127" ||
+    fail "a command that is not found: $(cat "$work/stderr.127")"
+echo "statuses 0, 7, 127 and 143 pass through"
+
+# --- The switch ---
+
+quobble toggle
+poll 2 waiting_for switch || fail "toggle did not switch waiting on: $(status_line)"
+before=$(wasted)
+sleep 2.2
+quobble toggle
+poll 2 not_waiting || fail "a second toggle did not switch waiting off: $(status_line)"
+# What the switch covered since the last tick is counted at the next one.
+wasted_at_least() { (($(wasted) >= $1)); }
+poll 2 wasted_at_least $((before + 2)) || fail "2.2 s switched on added $(($(wasted) - before)) s"
+sleep 1.1
+after=$(wasted)
+((after - before <= 3)) || fail "2.2 s switched on added $((after - before)) s"
+echo "toggle on and off: $((after - before)) s"
+
+# --- A wait killed with SIGKILL ends within a second; its command runs on ---
+
+quobble wait -- sleep 30 &
+killed=$!
+poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30: $(status_line)"
+command_pid=$(cat "/proc/$killed/task/$killed/children")
+kill -KILL "$killed"
+{ wait "$killed"; } 2>/dev/null || true
+poll 1 not_waiting || fail "the killed wait did not end within a second: $(status_line)"
+kill -0 "$command_pid" 2>/dev/null || fail "killing quobble wait killed its command"
+kill "$command_pid"
+echo "a killed quobble wait ends its wait within a second, its command runs on"
+
+# --- Ctrl+C and Ctrl+Z in a real terminal ---
+
+tmux_socket=$work/tmux.socket
+terminal() { tmux -S "$tmux_socket" "$@"; }
+pane() { terminal capture-pane -p -t e2e; }
+pane_shows() { pane | grep -q -- "$1"; }
+type_line() { terminal send-keys -t e2e -l "$1" && terminal send-keys -t e2e Enter; }
+terminal new-session -d -s e2e -x 160 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
+pids+=("$(terminal display-message -p -t e2e '#{pane_pid}')")
+show_on_failure+=("$work/pane")
+fail_with_pane() {
+    pane 2>/dev/null | sed '/^$/d' >"$work/pane" || true
+    fail "$@"
+}
+trap 'terminal kill-server 2>/dev/null || true; cleanup' EXIT
+
+# An interactive shell drops the rest of a line whose command Ctrl+C ended: the status is asked on a line of its own.
+type_line 'quobble wait -- sleep 30'
+poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+terminal send-keys -t e2e C-c
+poll 2 not_waiting || fail "Ctrl+C did not end the wait: $(status_line)"
+type_line 'echo "after Ctrl+C: $?"'
+poll 2 pane_shows 'after Ctrl+C: 130' || fail_with_pane "Ctrl+C did not end quobble wait with 130"
+type_line 'for i in 1 2 3; do quobble wait -- sleep 30; done; echo "loop went on"'
+poll 3 waiting_for "sleep 30" || fail "no wait in the loop: $(status_line)"
+terminal send-keys -t e2e C-c
+poll 2 not_waiting || fail "Ctrl+C in the loop did not end the wait: $(status_line)"
+sleep 0.5
+not_waiting || fail "the loop went on after Ctrl+C: $(status_line)"
+! pane | grep -qx 'loop went on' || fail_with_pane "the loop went on after Ctrl+C"
+echo "Ctrl+C ends the command, quobble wait and the shell's loop"
+
+type_line 'quobble wait -- sleep 30'
+poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+terminal send-keys -t e2e C-z
+poll 2 not_waiting || fail "Ctrl+Z did not stop the wait: $(status_line)"
+poll 2 pane_shows 'Stopped' || fail_with_pane "the shell does not show the job stopped"
+stopped_at=$(wasted)
+sleep 2.2
+wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"
+type_line 'fg'
+poll 2 waiting_for "sleep 30" || fail "fg did not count the job again: $(status_line)"
+sleep 2.2
+(($(wasted) >= stopped_at + 2)) || fail "the job after fg is not counted: $stopped_at s, then $(wasted) s"
+terminal send-keys -t e2e C-c
+poll 2 not_waiting || fail "the wait did not end: $(status_line)"
+type_line 'echo "after fg: $?"'
+poll 2 pane_shows 'after fg: 130' || fail_with_pane "Ctrl+C after fg did not end quobble wait with 130"
+echo "Ctrl+Z stops the count, fg starts it again"
+
+# --- Read as a screen reader reads it: the window shows what quobble status says ---
+
+if ((screen_reader)); then
+    read_tree() { /usr/bin/python3 "$here/atspi_read.py" >"$work/tree" 2>"$work/tree.err"; }
+    shown_wasted() { read_tree && awk -F'|' '$1 == "label" && $5 == "Wasted" { print $2 }' "$work/tree"; }
+    agree() { [[ $(seconds_of "$(shown_wasted)") == "$(wasted)" ]]; }
+    show_on_failure+=("$work/tree" "$work/tree.err")
+    poll 10 agree || fail "the window reads '$(shown_wasted)' wasted, quobble status $(wasted) s"
+    echo "the screen reader reads $(shown_wasted) wasted, as quobble status does"
+else
+    echo "note: no screen reader's check (at-spi2-core or python3-pyatspi is missing)"
+fi
+
+total_wasted=$(wasted)
+close_window
+check_history "$total_wasted"
+
+# --- Without a window the command runs all the same; one that starts, or starts again, takes the wait ---
+
+quobble wait -- sh -c 'echo ran; exit 3' >"$work/stdout" 2>"$work/stderr" && got=0 || got=$?
+((got == 3)) && [[ $(cat "$work/stdout") == ran ]] || fail "without a window: status $got, output $(cat "$work/stdout")"
+[[ $(wc -l <"$work/stderr") == 1 && $(cat "$work/stderr") == "quobble wait: no Quobble window"* ]] ||
+    fail "without a window quobble wait says: $(cat "$work/stderr")"
+quobble wait --quiet -- true 2>"$work/stderr" || fail "quobble wait --quiet -- true failed"
+[[ ! -s $work/stderr ]] || fail "quobble wait --quiet says: $(cat "$work/stderr")"
+echo "without a window: the command runs, one line on standard error, none with --quiet"
+
+quobble wait --quiet -- sleep 30 &
+late=$!
+launch
+poll 3 waiting_for "sleep 30" || fail "a window that started during the command does not count it: $(status_line)"
+close_window
+launch
+poll 3 waiting_for "sleep 30" || fail "a window that started again does not count the command: $(status_line)"
+kill "$(cat "/proc/$late/task/$late/children")"
+wait "$late" || true
+poll 2 not_waiting || fail "the wait did not end with its command: $(status_line)"
+echo "a window that starts, or starts again, during the command takes the wait"
+close_window
+check_history "$total_wasted"
+echo PASS

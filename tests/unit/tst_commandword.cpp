@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which command lines count as waiting: the command word of a line as the shells read it, and the ignored commands.
+#include "core/CommandWord.h"
+
+#include <QTest>
+
+class tst_CommandWord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandWord_data();
+    void commandWord();
+    void ignoredCommands_data();
+    void ignoredCommands();
+    void countsAsWaiting_data();
+    void countsAsWaiting();
+};
+
+void tst_CommandWord::commandWord_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("plain") << "make -j4"
+                           << "make";
+    QTest::newRow("blanks around") << " \t make\t"
+                                   << "make";
+    QTest::newRow("folder dropped") << "/usr/bin/vim notes.txt"
+                                    << "vim";
+    QTest::newRow("relative path") << "./build.sh --all"
+                                   << "build.sh";
+    QTest::newRow("nothing") << ""
+                             << "";
+    QTest::newRow("only blanks") << "   "
+                                 << "";
+    QTest::newRow("only a comment") << "# vim"
+                                    << "";
+    QTest::newRow("comment after") << "make # vim"
+                                   << "make";
+
+    // Assignments before the command are not the command, however their values are quoted.
+    QTest::newRow("assignment") << "LANG=C vim"
+                                << "vim";
+    QTest::newRow("assignments") << "A=1 B_2=x CC=gcc make"
+                                 << "make";
+    QTest::newRow("quoted value") << "MSG='a b c' GREETING=\"x y\" vim"
+                                  << "vim";
+    QTest::newRow("appending") << "PATH+=:/opt/bin less log"
+                               << "less";
+    QTest::newRow("array element") << "a[2]=x vim"
+                                   << "vim";
+    QTest::newRow("empty value") << "EDITOR= vim"
+                                 << "vim";
+    QTest::newRow("quoted name is a command") << "'A=1' vim"
+                                              << "A=1";
+    QTest::newRow("not a name") << "1A=2 vim"
+                                << "1A=2";
+    QTest::newRow("only assignments") << "A=1 B=2"
+                                      << "";
+
+    // The prefixes that run another command, with their options and the values of those options.
+    QTest::newRow("sudo") << "sudo vim /etc/hosts"
+                          << "vim";
+    QTest::newRow("sudo with user") << "sudo -u ops vim"
+                                    << "vim";
+    QTest::newRow("sudo long user") << "sudo --user ops -E htop"
+                                    << "htop";
+    QTest::newRow("sudo user attached") << "sudo --user=ops htop"
+                                        << "htop";
+    QTest::newRow("sudo and assignment") << "sudo LANG=C less /var/log/syslog"
+                                         << "less";
+    QTest::newRow("sudo end of options") << "sudo -- vim"
+                                         << "vim";
+    QTest::newRow("doas") << "doas -u root top"
+                          << "top";
+    QTest::newRow("time") << "time make"
+                          << "make";
+    QTest::newRow("time with format") << "time -f %e make"
+                                      << "make";
+    QTest::newRow("nice") << "nice -n 10 make"
+                          << "make";
+    QTest::newRow("nice old form") << "nice -10 make"
+                                   << "make";
+    QTest::newRow("nohup") << "nohup ./long-job"
+                           << "long-job";
+    QTest::newRow("env with assignments") << "env -i HOME=/tmp FOO=1 vim"
+                                          << "vim";
+    QTest::newRow("env unset") << "env -u DISPLAY ssh host"
+                               << "ssh";
+    QTest::newRow("command") << "command -p less file"
+                             << "less";
+    QTest::newRow("exec with name") << "exec -a name vim"
+                                    << "vim";
+    QTest::newRow("chained prefixes") << "sudo nice -n 5 nohup env X=1 time make"
+                                      << "make";
+    QTest::newRow("prefix with folder") << "/usr/bin/sudo vim"
+                                        << "vim";
+    QTest::newRow("prefix alone") << "sudo"
+                                  << "";
+    QTest::newRow("prefix options alone") << "sudo -u ops"
+                                          << "";
+    QTest::newRow("an option of the command is its own") << "make -C sub"
+                                                         << "make";
+
+    // Quoting and escapes are removed as the shell removes them.
+    QTest::newRow("backslash") << "\\vim file"
+                               << "vim";
+    QTest::newRow("single quotes") << "'vim' file"
+                                   << "vim";
+    QTest::newRow("double quotes") << "\"/opt/my tools/vim\" file"
+                                   << "vim";
+    QTest::newRow("quoted space") << "my\\ tool x"
+                                  << "my tool";
+    QTest::newRow("escape in double quotes") << "\"a\\\"b\" x"
+                                             << "a\"b";
+    QTest::newRow("unclosed quote") << "'vim"
+                                    << "vim";
+    QTest::newRow("continued line") << "sudo \\\n vim"
+                                    << "vim";
+
+    // Redirections may come before the command, their targets are no command.
+    QTest::newRow("redirection first") << "> out.log make"
+                                       << "make";
+    QTest::newRow("redirection glued") << ">out.log make"
+                                       << "make";
+    QTest::newRow("descriptor redirection") << "2>/dev/null make"
+                                            << "make";
+    QTest::newRow("duplicated descriptor") << "2>&1 make"
+                                           << "make";
+    QTest::newRow("both outputs") << "&> log make"
+                                  << "make";
+    QTest::newRow("input") << "< data sort"
+                           << "sort";
+    QTest::newRow("redirection after") << "make>log"
+                                       << "make";
+    QTest::newRow("digits are a word") << "7z x archive"
+                                       << "7z";
+
+    // The first command of the line is the line's.
+    QTest::newRow("pipeline") << "make 2>&1 | tee log"
+                              << "make";
+    QTest::newRow("list") << "cd src && make"
+                          << "cd";
+    QTest::newRow("sequence") << "vim a; make"
+                              << "vim";
+    QTest::newRow("glued separator") << "vim;make"
+                                     << "vim";
+    QTest::newRow("subshell") << "(cd src; make)"
+                              << "cd";
+    QTest::newRow("group") << "{ make; }"
+                           << "make";
+    QTest::newRow("negation") << "! grep -q x f"
+                              << "grep";
+    QTest::newRow("assignment then command") << "A=1; vim"
+                                             << "vim";
+    QTest::newRow("background") << "sleep 100 & vim"
+                                << "sleep";
+    QTest::newRow("shell keyword") << "for f in *; do vim $f; done"
+                                   << "for";
+}
+
+void tst_CommandWord::commandWord()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, word);
+    QCOMPARE(CommandWord(line), word);
+}
+
+void tst_CommandWord::ignoredCommands_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("ignored");
+
+    QTest::newRow("not set") << false << QString() << DefaultIgnoredCommands();
+    QTest::newRow("set and empty") << true << QString() << QStringList();
+    QTest::newRow("blanks only") << true << " \t " << QStringList();
+    QTest::newRow("spaces") << true << "vim  less" << QStringList {"vim", "less"};
+    QTest::newRow("commas and colons") << true << "vim,less:man" << QStringList {"vim", "less", "man"};
+    QTest::newRow("fish list exported") << true << " vim less\n" << QStringList {"vim", "less"};
+}
+
+void tst_CommandWord::ignoredCommands()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, setting);
+    QFETCH(QStringList, ignored);
+    QCOMPARE(IgnoredCommands(set ? std::optional<QString>(setting) : std::nullopt), ignored);
+}
+
+void tst_CommandWord::countsAsWaiting_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("ignored");
+    QTest::addColumn<bool>("counts");
+
+    const QStringList defaults = DefaultIgnoredCommands();
+    QTest::newRow("build") << "make -j4" << defaults << true;
+    QTest::newRow("editor") << "vim notes.txt" << defaults << false;
+    QTest::newRow("editor behind sudo") << "sudo -u root nano /etc/fstab" << defaults << false;
+    QTest::newRow("pager in a pipeline counts the first") << "git log | less" << defaults << true;
+    QTest::newRow("pager first") << "less +F /var/log/syslog" << defaults << false;
+    QTest::newRow("manual") << "man bash" << defaults << false;
+    QTest::newRow("remote shell") << "TERM=xterm ssh build-host" << defaults << false;
+    QTest::newRow("multiplexer") << "tmux attach" << defaults << false;
+    QTest::newRow("monitor") << "watch -n1 df" << defaults << false;
+    QTest::newRow("follower") << "tail -f log" << defaults << false;
+    QTest::newRow("a word containing an ignored one") << "vimtutor" << defaults << true;
+    QTest::newRow("an argument named like one") << "make vim" << defaults << true;
+    QTest::newRow("empty line") << "" << defaults << true;
+    QTest::newRow("own list replaces the default") << "vim x" << QStringList {"make"} << true;
+    QTest::newRow("own list") << "make -j4" << QStringList {"make"} << false;
+    QTest::newRow("nothing ignored") << "vim x" << QStringList() << true;
+    QTest::newRow("case matters") << "VIM x" << defaults << true;
+}
+
+void tst_CommandWord::countsAsWaiting()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, ignored);
+    QFETCH(bool, counts);
+    QCOMPARE(CountsAsWaiting(line, ignored), counts);
+}
+
+QTEST_GUILESS_MAIN(tst_CommandWord)
+#include "tst_commandword.moc"

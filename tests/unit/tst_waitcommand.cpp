@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real "quobble wait" without a window: the command's status and its own errors as a shell sees them, what the
+// command is started with, and the signals: which pass on, which the command alone gets, a stop followed.
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+class tst_WaitCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void statusAsTheShellSeesIt_data();
+    void statusAsTheShellSeesIt();
+    void commandGetsWhatTheShellGave_data();
+    void commandGetsWhatTheShellGave();
+    void signalsToTheWait_data();
+    void signalsToTheWait();
+    void stopsAndGoesOnWithItsCommand();
+
+private:
+    QList<qint64> FLeftRunning; // commands a test left running on purpose, ended after it
+};
+
+namespace {
+
+// No session bus and no display: quobble wait runs its command uncounted.
+QProcessEnvironment withoutBus()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+// sh runs script with "$0" the program and "$@" the arguments.
+void startShell(QProcess& shell, const QString& script, const QStringList& arguments = {})
+{
+    shell.setProcessEnvironment(withoutBus());
+    shell.start(QStringLiteral("sh"),
+                QStringList {QStringLiteral("-c"), script, QStringLiteral(QUOBBLE_EXECUTABLE)} + arguments);
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> children;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& word : file.readAll().simplified().split(' ')) {
+            if (!word.isEmpty())
+                children << word.toLongLong();
+        }
+    }
+    return children;
+}
+
+QByteArray procFile(qint64 pid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool alive(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 && !procFile(pid, "stat").contains(") Z ");
+}
+
+// The process's state letter (R, S, T, Z) and process group, from /proc/PID/stat.
+QChar stateOf(qint64 pid)
+{
+    const QByteArray stat = procFile(pid, "stat");
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 ? QChar() : QChar(stat.at(end + 2));
+}
+
+qint64 processGroupOf(qint64 pid)
+{
+    const QByteArray stat = procFile(pid, "stat");
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(2).toLongLong();
+}
+
+// A set of signals as /proc/PID/status shows it ("SigIgn:", "SigBlk:"...).
+quint64 signalSet(qint64 pid, const QByteArray& field)
+{
+    for (const QByteArray& line : procFile(pid, "status").split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+    }
+    return ~0ULL;
+}
+
+quint64 bit(int signalNumber)
+{
+    return 1ULL << (signalNumber - 1);
+}
+
+// The descriptors this process would pass on to a program it starts.
+QStringList passedOnHere()
+{
+    QStringList descriptors;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System)) {
+        const int flags = ::fcntl(name.toInt(), F_GETFD);
+        if (name.toInt() > 2 && flags >= 0 && !(flags & FD_CLOEXEC))
+            descriptors << name;
+    }
+    return descriptors;
+}
+
+QStringList descriptorsOf(qint64 pid)
+{
+    QStringList descriptors
+        = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System);
+    std::sort(descriptors.begin(), descriptors.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    return descriptors;
+}
+
+// The command quobble wait started, once it runs the program named.
+qint64 commandOf(qint64 wait, const QByteArray& name)
+{
+    for (const qint64 child : childrenOf(wait)) {
+        if (procFile(child, "comm").trimmed() == name)
+            return child;
+    }
+    return 0;
+}
+
+} // namespace
+
+void tst_WaitCommand::cleanup()
+{
+    for (const qint64 pid : std::as_const(FLeftRunning))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    FLeftRunning.clear();
+}
+
+void tst_WaitCommand::statusAsTheShellSeesIt_data()
+{
+    QTest::addColumn<QString>("command"); // a shell command line after "quobble wait --quiet --"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // quobble wait's own line on standard error, or what the shell says
+
+    QTest::newRow("success") << "true" << 0 << "";
+    QTest::newRow("failure") << "sh -c 'exit 7'" << 7 << "";
+    QTest::newRow("highest status") << "sh -c 'exit 255'" << 255 << "";
+    QTest::newRow("not found") << "no-such-command-here" << 127
+                               << "quobble wait: no-such-command-here: command not found";
+    QTest::newRow("no such file") << "./no/such/file" << 127
+                                  << "quobble wait: ./no/such/file: No such file or directory";
+    QTest::newRow("not executable") << "./plain-file" << 126 << "quobble wait: ./plain-file: Permission denied";
+    QTest::newRow("a folder") << "/" << 126 << "quobble wait: /: Permission denied";
+    QTest::newRow("killed by a signal") << "sh -c 'kill -TERM $$'" << 128 + SIGTERM << "Terminated";
+    QTest::newRow("interrupted") << "sh -c 'kill -INT $$'" << 128 + SIGINT << "";
+    // The command may leave a core dump; quobble wait, ended by the same signal, leaves none of its own.
+    QTest::newRow("crashed") << "sh -c 'kill -SEGV $$'" << 128 + SIGSEGV << "Segmentation fault";
+}
+
+void tst_WaitCommand::statusAsTheShellSeesIt()
+{
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    QFile plain(folder.filePath(QStringLiteral("plain-file")));
+    QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("echo should not run\n") > 0);
+    plain.close();
+
+    // bash, as a user's shell reports a process ended by a signal, with "(core dumped)" when it left a core.
+    QProcess shell;
+    shell.setWorkingDirectory(folder.path());
+    shell.setProcessEnvironment(withoutBus());
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("ulimit -c unlimited 2>/dev/null; \"$0\" wait --quiet -- %1; "
+                                "echo \"status=$?\"")
+                     .arg(command),
+                 QStringLiteral(QUOBBLE_EXECUTABLE)});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(QString::fromLocal8Bit(shell.readAllStandardOutput()), QStringLiteral("status=%1\n").arg(status));
+    const QString errors = QString::fromLocal8Bit(shell.readAllStandardError());
+    if (said.isEmpty())
+        QCOMPARE(errors, QString());
+    else if (said.startsWith(u"quobble"))
+        QCOMPARE(errors, said + u'\n');
+    else
+        QVERIFY2(errors.contains(said) && !errors.contains(QStringLiteral("core dumped")), qPrintable(errors));
+}
+
+void tst_WaitCommand::commandGetsWhatTheShellGave_data()
+{
+    QTest::addColumn<QString>("prelude"); // what the shell does before it runs quobble wait
+    QTest::addColumn<QStringList>("descriptors");
+    QTest::addColumn<quint64>("ignored");
+
+    const QStringList standard {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("as started") << "" << standard << quint64(0);
+    QTest::newRow("a descriptor the shell opened")
+        << "exec 5</dev/null 7>&2" << standard + QStringList {QStringLiteral("5"), QStringLiteral("7")} << quint64(0);
+    QTest::newRow("hang-up ignored, as nohup does") << "trap '' HUP" << standard << bit(SIGHUP);
+    QTest::newRow("interrupt ignored, as for a script's background job")
+        << "trap '' INT QUIT" << standard << (bit(SIGINT) | bit(SIGQUIT));
+}
+
+// The command runs as if the shell had started it: in the same process group, with the descriptors the shell gave
+// quobble wait and none of the program's own (its bus connection, its signal pipe), and the signal handling quobble
+// wait was started with, not the one it uses itself.
+void tst_WaitCommand::commandGetsWhatTheShellGave()
+{
+    QFETCH(QString, prelude);
+    QFETCH(QStringList, descriptors);
+    QFETCH(quint64, ignored);
+    const quint64 ignoredHere = signalSet(::getpid(), "SigIgn:");
+    descriptors += passedOnHere();
+    std::sort(descriptors.begin(), descriptors.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+
+    QProcess shell;
+    startShell(shell, prelude + QStringLiteral("\nexec \"$0\" wait --quiet -- sleep 30"));
+    QVERIFY(shell.waitForStarted());
+    const qint64 wait = shell.processId();
+    qint64 command = 0;
+    QTRY_VERIFY((command = commandOf(wait, "sleep")) != 0);
+
+    QCOMPARE(descriptorsOf(command), descriptors);
+    QCOMPARE(signalSet(command, "SigIgn:"), ignoredHere | ignored);
+    QCOMPARE(signalSet(command, "SigBlk:"), quint64(0));
+    QCOMPARE(processGroupOf(command), processGroupOf(wait));
+    // quobble wait itself leaves the terminal's keys to the command.
+    const quint64 leftToTheCommand = bit(SIGINT) | bit(SIGQUIT) | bit(SIGTSTP);
+    QCOMPARE(signalSet(wait, "SigIgn:") & leftToTheCommand, leftToTheCommand);
+
+    ::kill(static_cast<pid_t>(wait), SIGTERM);
+    QVERIFY(shell.waitForFinished(5000));
+    QVERIFY(!alive(command));
+}
+
+void tst_WaitCommand::signalsToTheWait_data()
+{
+    QTest::addColumn<int>("signalNumber"); // sent to quobble wait alone
+    QTest::addColumn<bool>("commandEnds");
+    QTest::addColumn<int>("status"); // quobble wait's, as the shell sees it, once it ends
+
+    // Passed on: the command ends of it, and quobble wait with it.
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true << 128 + SIGTERM;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true << 128 + SIGHUP;
+    // The terminal sends these to the command too; quobble wait alone does nothing with them.
+    QTest::newRow("SIGINT") << int(SIGINT) << false << 128 + SIGTERM;
+    QTest::newRow("SIGQUIT") << int(SIGQUIT) << false << 128 + SIGTERM;
+    QTest::newRow("SIGTSTP") << int(SIGTSTP) << false << 128 + SIGTERM;
+    // Killed, it ends at once and never kills the command.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false << 128 + SIGKILL;
+}
+
+void tst_WaitCommand::signalsToTheWait()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, commandEnds);
+    QFETCH(int, status);
+
+    QProcess shell;
+    startShell(shell, QStringLiteral("\"$0\" wait --quiet -- sleep 30; echo \"status=$?\""));
+    QVERIFY(shell.waitForStarted());
+    qint64 wait = 0;
+    qint64 command = 0;
+    QTRY_VERIFY(!childrenOf(shell.processId()).isEmpty());
+    wait = childrenOf(shell.processId()).first();
+    QTRY_VERIFY((command = commandOf(wait, "sleep")) != 0);
+    FLeftRunning << command;
+
+    ::kill(static_cast<pid_t>(wait), signalNumber);
+    if (commandEnds) {
+        QTRY_VERIFY(!alive(command));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(alive(command));
+        if (signalNumber != SIGKILL) {
+            QVERIFY(alive(wait));
+            QCOMPARE(stateOf(wait), u'S');
+            ::kill(static_cast<pid_t>(wait), SIGTERM);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shell.state(), QProcess::NotRunning, 5000);
+    QCOMPARE(QString::fromLocal8Bit(shell.readAllStandardOutput()), QStringLiteral("status=%1\n").arg(status));
+}
+
+// A command stopped by anything (SIGSTOP here, Ctrl+Z in a terminal) stops quobble wait too, so the shell sees the
+// job stopped; continued, both go on.
+void tst_WaitCommand::stopsAndGoesOnWithItsCommand()
+{
+    QProcess shell;
+    startShell(shell, QStringLiteral("exec \"$0\" wait --quiet -- sleep 30"));
+    QVERIFY(shell.waitForStarted());
+    const qint64 wait = shell.processId();
+    qint64 command = 0;
+    QTRY_VERIFY((command = commandOf(wait, "sleep")) != 0);
+    FLeftRunning << command;
+
+    ::kill(static_cast<pid_t>(command), SIGSTOP);
+    QTRY_COMPARE(stateOf(wait), u'T');
+    QCOMPARE(stateOf(command), u'T');
+    // As a shell's fg continues the job (this process group is the test's own, so each is continued by itself).
+    ::kill(static_cast<pid_t>(command), SIGCONT);
+    ::kill(static_cast<pid_t>(wait), SIGCONT);
+    QTRY_COMPARE(stateOf(wait), u'S');
+    QCOMPARE(stateOf(command), u'S');
+    ::kill(static_cast<pid_t>(command), SIGTERM);
+    QVERIFY(shell.waitForFinished(5000));
+    QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
+}
+
+QTEST_GUILESS_MAIN(tst_WaitCommand)
+#include "tst_waitcommand.moc"
