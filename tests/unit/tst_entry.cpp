@@ -146,7 +146,7 @@ void tst_Entry::signalWithUnwritableSettingsEnds()
     QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quobble.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(quobble.readAllStandardError());
-    const QString expected = QStringLiteral("Unable to write to %1\n").arg(folders.IniPath());
+    const QString expected = QStringLiteral("Unable to write to %1: Not a directory\n").arg(folders.IniPath());
     QVERIFY2(said.endsWith(expected), qPrintable(said));
     QCOMPARE(said.count(QStringLiteral("Unable to write")), 1);
 }
