@@ -6,6 +6,7 @@
 #include "core/Counting.h"
 #include "core/Placement.h"
 #include "dialogs/HistoryModel.h"
+#include "platform/LockedFile.h"
 #include "platform/ShellOpen.h"
 #include "ui_HistoryDialog.h"
 
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -42,6 +42,7 @@ THistoryDialog::THistoryDialog(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildTotals();
+    ui->Unread->hide();
 
     FSorted->setSourceModel(FModel);
     FSorted->setSortRole(THistoryModel::SortRole);
@@ -94,10 +95,39 @@ void THistoryDialog::buildTotals()
 
 void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& today)
 {
+    FDays = days;
+    FToday = today;
+    FAllButToday = SumOfDays(days, QDate(1, 1, 1), today.addDays(-1));
+    FAllButToday += SumOfDays(days, today.addDays(1), QDate(9999, 12, 31));
+    showTotals();
+    ui->Chart->SetDays(days, limit, today);
+    FModel->SetDays(days);
+}
+
+void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
+{
+    const auto known = FDays.constFind(date);
+    if (known != FDays.cend() && *known == figures)
+        return;
+    FDays[date] = figures;
+    if (date != FToday) {
+        FAllButToday = SumOfDays(FDays, QDate(1, 1, 1), FToday.addDays(-1));
+        FAllButToday += SumOfDays(FDays, FToday.addDays(1), QDate(9999, 12, 31));
+    }
+    showTotals();
+    ui->Chart->SetDay(date, figures);
+    FModel->SetDay(date, figures);
+}
+
+void THistoryDialog::showTotals()
+{
     for (qsizetype i = 0; i < FTotals.size(); ++i) {
         const TPeriod& period = Periods[i];
-        const TDayFigures sum = period.Days == 0 ? SumOfDays(days, QDate(1, 1, 1), QDate(9999, 12, 31))
-                                                 : SumOfDays(days, today.addDays(1 - period.Days), today);
+        TDayFigures sum = FAllButToday;
+        if (period.Days == 0)
+            sum += FDays.value(FToday);
+        else
+            sum = SumOfDays(FDays, FToday.addDays(1 - period.Days), FToday);
         const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
                                  PercentText(WastedPercent64(sum.Wasted, sum.Total))};
         for (qsizetype column = 0; column < texts.size(); ++column) {
@@ -105,8 +135,20 @@ void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& t
                 FTotals[i][column]->setText(texts[column]);
         }
     }
-    ui->Chart->SetDays(days, limit, today);
-    FModel->SetDays(days);
+}
+
+void THistoryDialog::SetUnread(qsizetype lines, const QString& failure)
+{
+    QString text;
+    if (!failure.isEmpty())
+        text = QStringLiteral("The history file could not be read: %1.").arg(failure);
+    else if (lines == 1)
+        text = QStringLiteral("1 line of the history file could not be read; it is kept in the file as it is.");
+    else if (lines > 1)
+        text = QStringLiteral("%1 lines of the history file could not be read; they are kept in the file as they are.")
+                   .arg(lines);
+    ui->Unread->setText(text);
+    ui->Unread->setVisible(!text.isEmpty());
 }
 
 void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& folder)
@@ -148,11 +190,11 @@ void THistoryDialog::placeBesideParent()
 
 bool THistoryDialog::ExportTo(const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = FCsv ? FCsv() : THistoryText().Bytes();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    const QByteArray bytes = FCsv ? FCsv() : THistoryText::ExportBytes({});
+    const QString failure = SaveWhole(path, bytes);
+    if (failure.isEmpty())
         return true;
-    QMessageBox::critical(this, windowTitle(), QStringLiteral("Unable to write to %1").arg(path));
+    QMessageBox::critical(this, windowTitle(), QStringLiteral("Unable to write to %1: %2").arg(path, failure));
     return false;
 }
 

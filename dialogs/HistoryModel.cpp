@@ -4,6 +4,8 @@
 
 #include "core/Counting.h"
 
+#include <algorithm>
+
 void THistoryModel::SetDays(const THistoryDays& days)
 {
     if (days.keys() != FDates) {
@@ -21,6 +23,24 @@ void THistoryModel::SetDays(const THistoryDays& days)
         FDays[date] = days.value(date);
         emit dataChanged(index(int(row), hcWasted), index(int(row), hcClicks));
     }
+}
+
+void THistoryModel::SetDay(const QDate& date, const TDayFigures& figures)
+{
+    const auto place = std::lower_bound(FDates.cbegin(), FDates.cend(), date);
+    const int row = int(place - FDates.cbegin());
+    if (place != FDates.cend() && *place == date) {
+        TDayFigures& shown = FDays[date];
+        if (shown == figures)
+            return;
+        shown = figures;
+        emit dataChanged(index(row, hcWasted), index(row, hcClicks));
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    FDates.insert(row, date);
+    FDays[date] = figures;
+    endInsertRows();
 }
 
 int THistoryModel::rowCount(const QModelIndex& parent) const

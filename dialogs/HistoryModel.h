@@ -20,6 +20,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetDays(const THistoryDays& days);
+    // One day's figures: its row changes, or a new row comes in at its place; no other row is looked at.
+    void SetDay(const QDate& date, const TDayFigures& figures);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

