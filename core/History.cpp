@@ -226,7 +226,11 @@ THistoryText THistoryText::Parse(const QByteArray& original)
                 continue;
             }
         }
-        if (const auto day = parseLine(line, separator)) {
+        // The program's own form reads whatever the header says: a hand may add a line in it.
+        auto day = parseLine(line, separator);
+        if (!day && separator != ',')
+            day = parseLine(line, ',');
+        if (day) {
             // Ascending dates, as the file is written, go to the end without a search.
             if (text.FDays.isEmpty() || text.FDays.lastKey() < day->first)
                 text.FDays.insert(text.FDays.cend(), day->first, day->second);

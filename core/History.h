@@ -62,9 +62,10 @@ private:
 //
 // What a spreadsheet makes of it when it saves it back reads as days too: byte order marks at the start of a line,
 // UTF-16 with a byte order mark, fields in double quotes (RFC 4180), a semicolon or a tab between the fields where
-// the first line names the columns with it, CR LF line ends. Two lines of one date are one day, their figures added
-// up. Lines that still do not read as days (a hand edit, a foreign tool, a cut copy) are kept as they are, after the
-// dates, and count for nothing; Bytes() writes the days in the program's own form.
+// the first line names the columns with it (a line in the program's own form reads too), CR LF line ends. Two lines of
+// one date are one day, their figures added up. Lines that still do not read as days (a hand edit, a foreign tool, a
+// cut copy) are kept as they are, after the dates, and count for nothing; Bytes() writes the days in the program's own
+// form.
 class THistoryText
 {
 public:

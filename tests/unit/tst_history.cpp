@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-day history: which date each counted second and click goes to, and the CSV text it is kept in.
+#include "TestPaths.h"
 #include "core/History.h"
 #include "core/HistoryScale.h"
+#include "fuzz/FuzzHistoryText.h"
 #include "support/TestFiles.h"
 
 #include <QStringEncoder>
@@ -30,6 +32,8 @@ private slots:
     void hourScale();
     void scaledHeight_data();
     void scaledHeight();
+    void fuzzCorpus_data();
+    void fuzzCorpus();
 };
 
 namespace {
@@ -365,6 +369,26 @@ void tst_History::scaledHeight()
     QFETCH(int, pixels);
     QFETCH(int, height);
     QCOMPARE(ScaledHeight(seconds, top, pixels), height);
+}
+
+void tst_History::fuzzCorpus_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(FUZZ_HISTORY_CORPUS_DIR));
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    QVERIFY(!names.isEmpty());
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+}
+
+// The seed inputs of the history fuzzer, the inputs that crashed or wrapped among them, run through its checks.
+void tst_History::fuzzCorpus()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString fault = FuzzHistoryText(file.readAll());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(tst_History)
