@@ -245,9 +245,27 @@ THistoryText THistoryText::Parse(const QByteArray& original)
 
 namespace {
 
+void appendDigits(QByteArray& bytes, int value, int digits)
+{
+    char text[4];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[i] = char('0' + value % 10);
+    bytes.append(text, digits);
+}
+
 void appendDay(QByteArray& bytes, const QDate& date, const TDayFigures& figures, QByteArrayView lineEnd)
 {
-    bytes += date.toString(Qt::ISODate).toLatin1();
+    // "2026-12-16": QDate::toString builds a QString through the locale's machinery, most of a large file's write.
+    // A year ISO form cannot write in four digits (a clock gone wild) goes through it all the same.
+    if (date.year() >= 1 && date.year() <= 9999) {
+        appendDigits(bytes, date.year(), 4);
+        bytes += '-';
+        appendDigits(bytes, date.month(), 2);
+        bytes += '-';
+        appendDigits(bytes, date.day(), 2);
+    } else {
+        bytes += date.toString(Qt::ISODate).toLatin1();
+    }
     for (const qint64 count : {figures.Wasted, figures.Total, figures.Clicks}) {
         bytes += ',';
         bytes += QByteArray::number(count);

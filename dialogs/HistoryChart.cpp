@@ -7,6 +7,7 @@
 #include "core/Counting.h"
 
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -98,10 +99,14 @@ THourScale THistoryChart::scale() const
 
 QRect THistoryChart::BarArea(const QDate& date) const
 {
+    return barArea(date, plotArea());
+}
+
+QRect THistoryChart::barArea(const QDate& date, const QRect& plot) const
+{
     const qint64 index = FToday.isValid() ? Days - 1 - date.daysTo(FToday) : -1;
     if (index < 0 || index >= Days)
         return QRect();
-    const QRect plot = plotArea();
     const int slot = plot.width() / Days;
     const int gap = slot >= 6 ? 2 : (slot >= 3 ? 1 : 0);
     return QRect(plot.left() + int(index) * slot + gap / 2, plot.top(), std::max(1, slot - gap), plot.height());
@@ -136,15 +141,20 @@ bool THistoryChart::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void THistoryChart::paintEvent(QPaintEvent* /*event*/)
+void THistoryChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
     const QRect plot = plotArea();
+    // Today's bar repainted alone, once a second, leaves the texts around the plot as they are: laying them out
+    // again was most of what a repaint cost.
+    FTextsToo = !plot.contains(event->rect());
     drawGrid(painter, plot);
     drawBars(painter, plot);
-    drawDateAxis(painter, plot);
-    drawLegend(painter, plot);
+    if (FTextsToo) {
+        drawDateAxis(painter, plot);
+        drawLegend(painter, plot);
+    }
 }
 
 void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
@@ -157,6 +167,8 @@ void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
         const int y = plot.bottom() - int((plot.height() - 1) * step / lines.Steps);
         painter.setPen(step == 0 ? text : faint);
         painter.drawLine(plot.left(), y, plot.right(), y);
+        if (!FTextsToo)
+            continue;
         const QString label = QStringLiteral("%1h").arg(step * lines.HoursPerStep);
         painter.setPen(text);
         const QRect box(0, y - fontMetrics().height() / 2, plot.left() - Gap, fontMetrics().height());
@@ -172,7 +184,7 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
     for (int i = 0; i < Days; ++i) {
         const QDate date = FToday.addDays(i - Days + 1);
         const TDayFigures figures = FDays.value(date);
-        const QRect slot = BarArea(date);
+        const QRect slot = barArea(date, plot);
         if (figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit))
             painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmColour());
         const auto height = [&](qint64 seconds) {

@@ -39,6 +39,8 @@ protected:
 
 private:
     QRect plotArea() const;
+    // BarArea on a plot measured once: measuring it takes the font's metrics.
+    QRect barArea(const QDate& date, const QRect& plot) const;
     THourScale scale() const;
     QColor totalColour() const;
     QColor wastedColour() const;
@@ -50,4 +52,5 @@ private:
     THistoryDays FDays; // the days shown only
     int FLimit = DefaultLimit;
     QDate FToday;
+    bool FTextsToo = true; // the repaint reaches beyond the plot: the axes' and legend's texts are drawn too
 };

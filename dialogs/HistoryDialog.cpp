@@ -48,8 +48,7 @@ THistoryDialog::THistoryDialog(QWidget* parent)
     FSorted->setSortRole(THistoryModel::SortRole);
     ui->Table->setModel(FSorted);
     ui->Table->verticalHeader()->hide();
-    // Every column as wide as its texts at the desktop's font; the dialog grows to show them whole.
-    ui->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every column as wide as its texts at the desktop's font (fitColumns); the dialog grows to show them whole.
     ui->Table->horizontalHeader()->setStretchLastSection(true);
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
@@ -79,8 +78,9 @@ void THistoryDialog::buildTotals()
         for (int column = 0; column < columns.size(); ++column) {
             auto* value = new QLabel(ui->Totals);
             value->setObjectName(QStringLiteral("%1 %2").arg(QLatin1String(period.Name), columns[column]));
+            // Plain labels: a selectable one lays out a text document for its size and its paint, which with today's
+            // figures changing each second cost the open window more than everything else together.
             value->setAlignment(Qt::AlignRight);
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             // A screen reader reads the value as the name, and what it is through the period's label and the
             // description.
             value->setAccessibleDescription(QStringLiteral("%1, %2").arg(QLatin1String(period.Name), columns[column]));
@@ -102,6 +102,7 @@ void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& t
     showTotals();
     ui->Chart->SetDays(days, limit, today);
     FModel->SetDays(days);
+    fitColumns();
 }
 
 void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
@@ -117,6 +118,43 @@ void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
     showTotals();
     ui->Chart->SetDay(date, figures);
     FModel->SetDay(date, figures);
+    if (figures.Wasted > FWidest.Wasted || figures.Total > FWidest.Total || figures.Clicks > FWidest.Clicks)
+        fitColumns();
+}
+
+void THistoryDialog::fitColumns()
+{
+    // Each column as wide as the text of its largest figure, measured in the view as it draws it. Qt's
+    // ResizeToContents measures up to a thousand rows on every change of any row: with the record's today changing
+    // each second, that was most of what the open History window cost.
+    QList<QDate> widest(THistoryModel::hcColumns);
+    int widestShare = -1;
+    FWidest = {};
+    for (auto day = FDays.cbegin(); day != FDays.cend(); ++day) {
+        const TDayFigures& figures = day.value();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Wasted > FWidest.Wasted)
+            widest[THistoryModel::hcWasted] = day.key();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Total > FWidest.Total)
+            widest[THistoryModel::hcTotal] = day.key();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Clicks > FWidest.Clicks)
+            widest[THistoryModel::hcClicks] = day.key();
+        if (const int share = WastedPercent64(figures.Wasted, figures.Total); share > widestShare) {
+            widestShare = share;
+            widest[THistoryModel::hcShare] = day.key();
+        }
+        widest[THistoryModel::hcDate] = day.key();
+        FWidest.Wasted = std::max(FWidest.Wasted, figures.Wasted);
+        FWidest.Total = std::max(FWidest.Total, figures.Total);
+        FWidest.Clicks = std::max(FWidest.Clicks, figures.Clicks);
+    }
+    QHeaderView* header = ui->Table->horizontalHeader();
+    for (int column = 0; column < THistoryModel::hcColumns; ++column) {
+        int width = header->sectionSizeHint(column);
+        const QModelIndex index = FSorted->mapFromSource(FModel->IndexOf(widest[column], column));
+        if (index.isValid())
+            width = std::max(width, ui->Table->sizeHintForIndex(index).width());
+        header->resizeSection(column, width);
+    }
 }
 
 void THistoryDialog::showTotals()

@@ -51,6 +51,7 @@ private:
     void OpenFolder();
     void buildTotals();
     void showTotals();
+    void fitColumns();
     void placeBesideParent();
 
     std::unique_ptr<Ui::THistoryDialog> ui;
@@ -60,6 +61,7 @@ private:
     THistoryDays FDays;
     QDate FToday;
     TDayFigures FAllButToday; // every day but today, added up once per SetDays
+    TDayFigures FWidest; // the largest figures in the table, whose texts the columns are as wide as
     std::function<QByteArray()> FCsv;
     QString FFolder;
     bool FPlaced = false; // shown once: the place is the person's from then on
