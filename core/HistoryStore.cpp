@@ -86,6 +86,9 @@ THistoryStore::write(const QString& fileName, const THistoryDays& days, std::chr
     if (!read.Text)
         return {read.Failure, false, {}};
     read.Text->Add(days);
+    // Never written larger than it would be read.
+    if (read.Text->Days().size() > MaxDays)
+        return {tooLarge(QStringLiteral("%1 days with this run's").arg(read.Text->Days().size())), false, {}};
     if (!file.ReplaceWhole(read.Text->Bytes()))
         return {file.ErrorString(), false, {}};
     return {QString(), false, std::move(*read.Text)};

@@ -158,14 +158,25 @@ void tst_HistoryStore::tooLargeIsLeftAlone_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<qint64>("size"); // the file's, sparse beyond the content
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("readable"); // for History, as it stands
+    // As many days as 1900 to 2200 hold, none of them the day this run counts.
     QByteArray days = HistoryHeader;
-    for (QDate date(1900, 1, 1); date < QDate(2201, 1, 2); date = date.addDays(1))
-        days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
+    QDate date(1900, 1, 1);
+    for (qsizetype count = 0; count < THistoryStore::MaxDays; date = date.addDays(1)) {
+        if (date != Noon.date()) {
+            days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
+            ++count;
+        }
+    }
+    const QString more = QStringLiteral(", more than a record of the days from 1900 to 2200 can; it is left as it is");
+    // Written, it would no longer be read.
+    QTest::newRow("as many days as 1900 to 2200 hold, and this run's")
+        << days << qint64(days.size()) << "it holds 109939 days with this run's" + more << true;
+    days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
     QTest::newRow("more days than 1900 to 2200 hold")
-        << days << qint64(days.size()) << "it holds 109939 days, more than a record of the days from 1900 to 2200 can";
+        << days << qint64(days.size()) << "it holds 109939 days" + more << false;
     QTest::newRow("more bytes than those days take")
-        << HistoryHeader << qint64(55'000'000)
-        << "it holds 55.0 MB, more than a record of the days from 1900 to 2200 can";
+        << HistoryHeader << qint64(55'000'000) << "it holds 55.0 MB" + more << false;
 }
 
 // A file too large to be a real record is neither read (History would wait for it, and then for its rows) nor written:
@@ -175,6 +186,7 @@ void tst_HistoryStore::tooLargeIsLeftAlone()
     QFETCH(QByteArray, content);
     QFETCH(qint64, size);
     QFETCH(QString, reason);
+    QFETCH(bool, readable);
     QCOMPARE(QDate(1900, 1, 1).daysTo(QDate(2201, 1, 1)), THistoryStore::MaxDays);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("history.csv"));
@@ -184,9 +196,9 @@ void tst_HistoryStore::tooLargeIsLeftAlone()
     THistoryStore store(path, fixedAt(Noon));
     countSeconds(store, 20, true);
     QVERIFY(!store.Save());
-    QVERIFY2(store.ErrorString().startsWith(reason), qPrintable(store.ErrorString()));
-    QVERIFY(store.ReadFailure().startsWith(reason));
-    QCOMPARE(store.Days(), (THistoryDays {{Noon.date(), {20, 20, 0}}}));
+    QCOMPARE(store.ErrorString(), reason);
+    QCOMPARE(store.ReadFailure().isEmpty(), readable);
+    QCOMPARE(store.Day(Noon.date()), (TDayFigures {20, 20, 0}));
     QCOMPARE(treeOf(folder.path()), before);
 }
 
