@@ -151,8 +151,9 @@ void THistoryDialog::fitColumns()
     for (int column = 0; column < THistoryModel::hcColumns; ++column) {
         int width = header->sectionSizeHint(column);
         const QModelIndex index = FSorted->mapFromSource(FModel->IndexOf(widest[column], column));
+        // The grid line takes a pixel of the cell, as the view's own measure counts it.
         if (index.isValid())
-            width = std::max(width, ui->Table->sizeHintForIndex(index).width());
+            width = std::max(width, ui->Table->sizeHintForIndex(index).width() + (ui->Table->showGrid() ? 1 : 0));
         header->resizeSection(column, width);
     }
 }
@@ -198,6 +199,8 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
 void THistoryDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Measured again in the fonts the dialog has once shown, which may not be those it had when the days came.
+    fitColumns();
     const QMargins margins = layout()->contentsMargins();
     const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()
         + 2 * ui->Table->frameWidth() + 4;

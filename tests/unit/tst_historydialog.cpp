@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ private slots:
     void totals();
     void tableSorts_data();
     void tableSorts();
+    void columnsShowTheirTextsWhole();
     void refreshWithoutReset();
     void chartBarsAndAlarmDays();
     void chartIsEmptyWithoutDays();
@@ -163,6 +165,29 @@ void tst_HistoryDialog::tableSorts()
         row << table->model()->index(0, c).data().toString();
     QCOMPARE(row, first);
     QCOMPARE(table->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Clicks"));
+}
+
+// Each column is as wide as the widest of its texts, as the view measures them once shown, whatever row they are on.
+void tst_HistoryDialog::columnsShowTheirTextsWhole()
+{
+    THistoryDays days = record();
+    days[Today.addDays(-300)] = {MaxHistoryCount, MaxHistoryCount, MaxHistoryCount}; // far down, newest first
+    FDialog->SetDays(days, 50, Today);
+    FDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FDialog.get()));
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    QList<int> widths;
+    for (int column = 0; column < THistoryModel::hcColumns; ++column)
+        widths << table->horizontalHeader()->sectionSize(column);
+    // What the view itself finds each column needs, from every row.
+    table->resizeColumnsToContents();
+    for (int column = 0; column < THistoryModel::hcColumns - 1; ++column) {
+        QVERIFY2(widths[column] >= table->horizontalHeader()->sectionSize(column),
+                 qPrintable(QStringLiteral("column %1: %2 < %3")
+                                .arg(column)
+                                .arg(widths[column])
+                                .arg(table->horizontalHeader()->sectionSize(column))));
+    }
 }
 
 // A refresh with the same dates does not reset the table (a reset loses the selection and the scroll position and
