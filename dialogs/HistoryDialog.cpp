@@ -118,7 +118,13 @@ void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
     showTotals();
     ui->Chart->SetDay(date, figures);
     FModel->SetDay(date, figures);
-    if (figures.Wasted > FWidest.Wasted || figures.Total > FWidest.Total || figures.Clicks > FWidest.Clicks)
+    // Refitted only when a text grows longer than the widest (today's total is often the largest of a short record).
+    const auto longer = [](const QString& text, const QString& widest) {
+        return text.size() > widest.size();
+    };
+    if (longer(FormatHours(figures.Wasted), FormatHours(FWidest.Wasted))
+        || longer(FormatHours(figures.Total), FormatHours(FWidest.Total))
+        || longer(QString::number(figures.Clicks), QString::number(FWidest.Clicks)))
         fitColumns();
 }
 
