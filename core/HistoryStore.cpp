@@ -96,7 +96,13 @@ THistoryStore::write(const QString& fileName, const THistoryDays& days, std::chr
 
 void THistoryStore::StartSave(std::function<void(const QString& failure)> finished)
 {
-    if (FSave.valid() || (FPending.IsEmpty() && FSaving.isEmpty()))
+    // A save that has ended but whose end the event loop has not brought yet is taken now, not taken for one under way.
+    if (FSave.valid()) {
+        if (FSave.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        finishSave();
+    }
+    if (FPending.IsEmpty() && FSaving.isEmpty())
         return;
     FSaving = added(FSaving, FPending.Days());
     FPending.Clear();

@@ -9,10 +9,12 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 class tst_HistoryStore : public QObject
 {
@@ -27,6 +29,7 @@ private slots:
     void tooLargeIsLeftAlone_data();
     void tooLargeIsLeftAlone();
     void busyLockIsWaitedFor();
+    void saveEndedButNotYetTaken();
     void exportHasTheDaysAlone_data();
     void exportHasTheDaysAlone();
     void windowRecordsWhatHappened();
@@ -228,6 +231,31 @@ void tst_HistoryStore::busyLockIsWaitedFor()
     QCOMPARE(readBytes(path), HistoryHeader + "2026-12-15,1,2,3\n2026-12-16,0,35,0\n");
 }
 
+// A save whose thread has ended while the event loop has not yet brought its end is no save under way: the next one
+// starts.
+void tst_HistoryStore::saveEndedButNotYetTaken()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 60, false);
+    int ended = 0;
+    const auto count = [&](const QString&) {
+        ++ended;
+    };
+    store.StartSave(count);
+    countSeconds(store, 60, false);
+    // Asked again and again without the event loop, which would bring the end: once the first save has ended, the
+    // call takes its end and starts the next.
+    for (QDeadlineTimer deadline(10000); ended == 0 && !deadline.hasExpired();) {
+        store.StartSave(count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCOMPARE(ended, 1);
+    QTRY_COMPARE(readBytes(path), HistoryHeader + "2026-12-16,0,120,0\n");
+    QTRY_COMPARE(ended, 2);
+}
+
 void tst_HistoryStore::exportHasTheDaysAlone_data()
 {
     QTest::addColumn<QByteArray>("line"); // a line in the history file that is not a day
@@ -290,6 +318,8 @@ void tst_HistoryStore::windowSavesEveryMinute()
         f.Tick();
     QVERIFY(!QFile::exists(f.HistoryPath()));
     f.Tick();
+    // Written by the save's thread; the window takes its end from its event loop, which the next minute's save must
+    // not wait for.
     QTRY_COMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
     f.Release();
     for (int second = 0; second < 60; ++second)
