@@ -166,6 +166,7 @@ void THistoryDialog::fitColumns()
 
 void THistoryDialog::showTotals()
 {
+    bool longer = false;
     for (qsizetype i = 0; i < FTotals.size(); ++i) {
         const TPeriod& period = Periods[i];
         TDayFigures sum = FAllButToday;
@@ -176,9 +177,29 @@ void THistoryDialog::showTotals()
         const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
                                  PercentText(WastedPercent64(sum.Wasted, sum.Total))};
         for (qsizetype column = 0; column < texts.size(); ++column) {
-            if (FTotals[i][column]->text() != texts[column])
-                FTotals[i][column]->setText(texts[column]);
+            QLabel* label = FTotals[i][column];
+            if (label->text() == texts[column])
+                continue;
+            longer = longer || texts[column].size() > label->text().size();
+            label->setText(texts[column]);
         }
+    }
+    if (longer)
+        fitTotals();
+}
+
+void THistoryDialog::fitTotals()
+{
+    // Each column of figures as wide as its widest text and fixed at that: a label of a fixed size takes a new text
+    // without the dialog's layout measuring it again, which with today's figures changing each second was a third of
+    // what the open window cost. Measured again when a text grows longer.
+    const auto* grid = static_cast<QGridLayout*>(ui->Totals->layout());
+    for (int column = 0; column < FTotals.first().size(); ++column) {
+        int width = grid->itemAtPosition(0, column + 1)->widget()->sizeHint().width();
+        for (const QList<QLabel*>& row : std::as_const(FTotals))
+            width = std::max(width, row[column]->sizeHint().width());
+        for (const QList<QLabel*>& row : std::as_const(FTotals))
+            row[column]->setFixedSize(width, row[column]->sizeHint().height());
     }
 }
 
@@ -206,6 +227,7 @@ void THistoryDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Measured again in the fonts the dialog has once shown, which may not be those it had when the days came.
+    fitTotals();
     fitColumns();
     const QMargins margins = layout()->contentsMargins();
     const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()

@@ -51,6 +51,7 @@ private:
     void OpenFolder();
     void buildTotals();
     void showTotals();
+    void fitTotals();
     void fitColumns();
     void placeBesideParent();
 
