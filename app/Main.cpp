@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -235,9 +236,15 @@ void TFormMain::TimerTimer()
     if (setBarColor(LimitReached(percent, FLimit) ? AlarmColour() : palette().color(QPalette::Button)) || barChanged)
         ui->ProgressBar->repaint();
 
-    // A crash or a power cut loses at most the last minute of the history.
-    if (FSecondsSinceSave >= 60)
-        saveHistory();
+    // A crash or a power cut loses at most the last minute of the history. The save runs beside the window, which
+    // never waits for the disk or for another running copy.
+    if (FSecondsSinceSave >= 60) {
+        FSecondsSinceSave = 0;
+        FHistory.StartSave([this](const QString& failure) {
+            if (!failure.isEmpty())
+                sayHistoryFailure(failure);
+        });
+    }
     if (FHistoryDialog && FHistoryDialog->isVisible())
         refreshHistoryDialog();
     emit Ticked();
@@ -251,10 +258,16 @@ int TFormMain::Percent() const
 void TFormMain::saveHistory()
 {
     FSecondsSinceSave = 0;
-    if (FHistory.Save() || FHistoryFailureSaid)
+    if (!FHistory.Save())
+        sayHistoryFailure(FHistory.ErrorString());
+}
+
+void TFormMain::sayHistoryFailure(const QString& reason)
+{
+    if (FHistoryFailureSaid)
         return;
     FHistoryFailureSaid = true;
-    const QString message = QStringLiteral("Unable to write to %1").arg(FHistory.FileName());
+    const QString message = QStringLiteral("Unable to write to %1: %2").arg(FHistory.FileName(), reason);
     if (FClosingFromSignal)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     else
@@ -362,6 +375,21 @@ void TFormMain::ButtonWaitClick()
 
 void TFormMain::CloseFromSignal()
 {
+    if (FInClose) {
+        // A close is under way and waits on its message (a save that failed): a logout cannot wait for it. One last
+        // try, its failure said on standard error, then every event loop ends, the message's too.
+        FClosingFromSignal = true;
+        saveHistory();
+        int status = 0;
+        try {
+            FormClose();
+        } catch (const EQuobbleError& error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+            status = 1;
+        }
+        QCoreApplication::exit(status);
+        return;
+    }
     FClosingFromSignal = true;
     close();
     FClosingFromSignal = false;
@@ -369,6 +397,8 @@ void TFormMain::CloseFromSignal()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    FInClose = true;
+    const auto closed = qScopeGuard([this] { FInClose = false; });
     saveHistory();
     if (FClosingFromSignal) {
         // A logout or shutdown waits for this process: a failed save is reported once, and the program ends.

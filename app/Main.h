@@ -70,6 +70,7 @@ public:
 
     // The close a termination signal asks for (a logout, a shutdown, kill): the settings are written once; if that
     // fails the reason goes to standard error and the program ends with status 1 instead of waiting on a message.
+    // While a close asked for before waits on its message, the signal makes the last try and ends the program too.
     void CloseFromSignal();
 
 signals:
@@ -120,6 +121,7 @@ private:
     // Adds this run's unsaved seconds and clicks to the history file; a failure is reported once a run and never
     // stops the counting, the start or the close.
     void saveHistory();
+    void sayHistoryFailure(const QString& reason);
     void refreshHistoryDialog();
 
     std::unique_ptr<Ui::TFormMain> ui;
@@ -142,11 +144,18 @@ private:
     qint64 FSecondsSinceSave = 0;
     bool FHistoryFailureSaid = false;
     std::unique_ptr<THistoryDialog> FHistoryDialog; // made on the first "History..." and kept
+    struct
+    {
+        quint64 Generation = 0; // of the store's read; 0: nothing shown yet
+        QDate Today;
+        qint32 Limit = 0;
+    } FHistoryShown; // what the History dialog shows the whole record for
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
     QString FButtonHint;
     QString FBarDescription; // what a screen reader reads of the bar below the limit, and at or above it
     QString FBarAlarmDescription;
     QDialog* FHelpDialog = nullptr;
     bool FClosingFromSignal = false;
+    bool FInClose = false; // inside closeEvent, which may wait on a message
     bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up
 };

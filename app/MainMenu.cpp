@@ -91,6 +91,7 @@ void TFormMain::History1Click()
     }
     // What other running copies saved since is shown too.
     FHistory.Reread();
+    FHistoryShown = {};
     refreshHistoryDialog();
     FHistoryDialog->show();
     FHistoryDialog->raise();
@@ -99,7 +100,19 @@ void TFormMain::History1Click()
 
 void TFormMain::refreshHistoryDialog()
 {
-    FHistoryDialog->SetDays(FHistory.Days(), FLimit, FHistory.Today());
+    const QDate today = FHistory.Today();
+    // Days() reads the file first where it is to be read again, which changes the generation.
+    if (FHistoryShown.Generation == 0 || FHistoryShown.Generation != FHistory.Generation()
+        || FHistoryShown.Today != today || FHistoryShown.Limit != FLimit) {
+        FHistoryDialog->SetDays(FHistory.Days(), FLimit, today);
+        FHistoryDialog->SetUnread(FHistory.UnreadLines(), FHistory.ReadFailure());
+        FHistoryShown = {FHistory.Generation(), today, FLimit};
+        return;
+    }
+    // Between reads of the file only this run's unsaved days change, today's as a rule: a second costs the same
+    // whatever the size of the record.
+    for (const QDate& date : FHistory.UnsavedDates())
+        FHistoryDialog->SetDay(date, FHistory.Day(date));
 }
 
 void TFormMain::Exit1Click()

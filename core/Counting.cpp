@@ -25,8 +25,10 @@ QString FormatDuration(qint32 seconds)
 
 QString FormatHours(qint64 seconds)
 {
-    return TwoDigits(int(seconds / 3600)) + QStringLiteral("h ") + TwoDigits(int(seconds / 60 % 60))
-        + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
+    // Hours beyond an int: a record may hold up to MaxHistoryCount seconds.
+    const qint64 hours = seconds / 3600;
+    return (hours < 10 ? QStringLiteral("0") : QString()) + QString::number(hours) + QStringLiteral("h ")
+        + TwoDigits(int(seconds / 60 % 60)) + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
 }
 
 QString ShareText(qint64 wastedSeconds, qint64 totalSeconds, const QLocale& locale)

@@ -8,6 +8,10 @@
 #include <QList>
 #include <QMap>
 
+// The largest count the history file holds: the reader takes numbers of up to 15 digits, and every sum stops here
+// instead of wrapping round, so whatever the program writes it can read back.
+constexpr qint64 MaxHistoryCount = 999'999'999'999'999;
+
 // What happened on one calendar day, over every run of the program.
 struct TDayFigures
 {
@@ -15,13 +19,15 @@ struct TDayFigures
     qint64 Total = 0; // seconds counted
     qint64 Clicks = 0; // completed clicks on the button
 
+    // Adds each count, stopping at MaxHistoryCount.
     TDayFigures& operator+=(const TDayFigures& other);
     bool operator==(const TDayFigures& other) const = default;
 };
 
 using THistoryDays = QMap<QDate, TDayFigures>;
 
-// Figures of several days added up; the days from first to last, both included.
+// Figures of several days added up, each count stopping at MaxHistoryCount; the days from first to last, both
+// included.
 TDayFigures SumOfDays(const THistoryDays& days, const QDate& first, const QDate& last);
 
 // The seconds and clicks of this run that the history file does not hold yet, by the local date they happened on.
@@ -52,8 +58,14 @@ private:
 
 // The history file's text: a CSV a spreadsheet opens as it is. The first line names the columns, then one line per
 // date, ascending, in ISO form: "2026-12-16,754,28800,41" (date, wasted seconds, total seconds, clicks), LF line
-// ends. Lines that do not read as such (a hand edit, a foreign tool, a cut copy) are kept as they are, after the
-// dates, and count for nothing.
+// ends, UTF-8 without a byte order mark.
+//
+// What a spreadsheet makes of it when it saves it back reads as days too: byte order marks at the start of a line,
+// UTF-16 with a byte order mark, fields in double quotes (RFC 4180), a semicolon or a tab between the fields where
+// the first line names the columns with it (a line in the program's own form reads too), CR LF line ends. Two lines of
+// one date are one day, their figures added up. Lines that still do not read as days (a hand edit, a foreign tool, a
+// cut copy) are kept as they are, after the dates, and count for nothing; Bytes() writes the days in the program's own
+// form.
 class THistoryText
 {
 public:
@@ -66,7 +78,12 @@ public:
     void Add(const THistoryDays& days);
 
     const THistoryDays& Days() const { return FDays; }
+    // The lines that do not read as days, byte for byte (a UTF-16 file's as UTF-8).
     const QList<QByteArray>& ForeignLines() const { return FForeign; }
+
+    // The days alone as a CSV to hand to other programs: the header and one line per day, CR LF line ends (RFC 4180).
+    // Every cell is a date or a count, so none needs quotes and none starts as a spreadsheet formula does.
+    static QByteArray ExportBytes(const THistoryDays& days);
 
 private:
     THistoryDays FDays;

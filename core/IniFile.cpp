@@ -72,15 +72,20 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 {
     TIniText::CheckWritable(section, key, value);
     bool written = false;
+    QString reason;
     try {
         if (takeTurn()) {
             FText->WriteString(section, key, value);
             written = FFile.ReplaceWhole(FText->Bytes());
         }
+        reason = FFile.ErrorString();
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) { }
+        reason = QStringLiteral("not enough memory");
+    } catch (const std::length_error&) {
+        reason = QStringLiteral("not enough memory");
+    }
     if (!written)
-        throw EQuobbleError(QStringLiteral("Unable to write to %1").arg(FileName()));
+        throw EQuobbleError(QStringLiteral("Unable to write to %1: %2").arg(FileName(), reason));
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, qint32 value)

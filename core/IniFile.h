@@ -18,8 +18,8 @@
 //
 // Reading never fails: a missing, unreadable or too large file reads as the defaults. Each write replaces the whole
 // file atomically; a write that cannot be completed (no lock, a file that cannot be read, so is never replaced by
-// what this object knows of it, a refused replacement) throws EQuobbleError("Unable to write to <file name>") and
-// leaves the file as it was; the object keeps the value, and its next write that succeeds takes it to the file too.
+// what this object knows of it, a refused replacement) throws EQuobbleError("Unable to write to <file name>: <reason>")
+// and leaves the file as it was; the object keeps the value, and its next write that succeeds takes it to the file too.
 // Names and values the format cannot hold throw std::invalid_argument before anything is read or written.
 class TIniFile
 {

@@ -7,6 +7,7 @@
 #include "core/Counting.h"
 
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -39,12 +40,28 @@ THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent)
 
 void THistoryChart::SetDays(const THistoryDays& days, int limit, const QDate& today)
 {
-    if (days == FDays && limit == FLimit && today == FToday)
+    // Only the days shown are kept: comparing and copying them costs the same whatever the size of the record.
+    THistoryDays shown;
+    for (auto day = days.lowerBound(today.addDays(1 - Days)); day != days.end() && day.key() <= today; ++day)
+        shown.insert(shown.cend(), day.key(), day.value());
+    if (shown == FDays && limit == FLimit && today == FToday)
         return;
-    FDays = days;
+    FDays = shown;
     FLimit = limit;
     FToday = today;
     update();
+}
+
+void THistoryChart::SetDay(const QDate& date, const TDayFigures& figures)
+{
+    if (!FToday.isValid() || date > FToday || date <= FToday.addDays(-Days) || FDays.value(date) == figures)
+        return;
+    const qint64 top = scale().TopSeconds();
+    FDays[date] = figures;
+    if (scale().TopSeconds() == top)
+        update(BarArea(date));
+    else
+        update();
 }
 
 QSize THistoryChart::sizeHint() const
@@ -72,24 +89,24 @@ QRect THistoryChart::plotArea() const
     return plot;
 }
 
-THistoryChart::TScale THistoryChart::scale() const
+THourScale THistoryChart::scale() const
 {
     qint64 most = 0;
     for (int i = 0; i < Days; ++i)
         most = std::max(most, FDays.value(FToday.addDays(i - Days + 1)).Total);
-    // Whole hours a line, at most four lines: 8.4 hours give lines at 3, 6, 9 and 12 hours.
-    constexpr qint64 Hour = 3600;
-    const qint64 hours = std::max<qint64>(1, (most + Hour - 1) / Hour);
-    const qint64 step = (hours + 3) / 4;
-    return {int((hours + step - 1) / step), int(step)};
+    return THourScale::Above(most);
 }
 
 QRect THistoryChart::BarArea(const QDate& date) const
 {
+    return barArea(date, plotArea());
+}
+
+QRect THistoryChart::barArea(const QDate& date, const QRect& plot) const
+{
     const qint64 index = FToday.isValid() ? Days - 1 - date.daysTo(FToday) : -1;
     if (index < 0 || index >= Days)
         return QRect();
-    const QRect plot = plotArea();
     const int slot = plot.width() / Days;
     const int gap = slot >= 6 ? 2 : (slot >= 3 ? 1 : 0);
     return QRect(plot.left() + int(index) * slot + gap / 2, plot.top(), std::max(1, slot - gap), plot.height());
@@ -124,27 +141,34 @@ bool THistoryChart::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void THistoryChart::paintEvent(QPaintEvent* /*event*/)
+void THistoryChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
     const QRect plot = plotArea();
+    // Today's bar repainted alone, once a second, leaves the texts around the plot as they are: laying them out
+    // again was most of what a repaint cost.
+    FTextsToo = !plot.contains(event->rect());
     drawGrid(painter, plot);
     drawBars(painter, plot);
-    drawDateAxis(painter, plot);
-    drawLegend(painter, plot);
+    if (FTextsToo) {
+        drawDateAxis(painter, plot);
+        drawLegend(painter, plot);
+    }
 }
 
 void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
 {
     const QColor text = palette().color(QPalette::Text);
     const QColor faint = blend(text, palette().color(QPalette::Base), 0.25);
-    const TScale lines = scale();
+    const THourScale lines = scale();
     painter.setFont(font());
     for (int step = 0; step <= lines.Steps; ++step) {
-        const int y = plot.bottom() - (plot.height() - 1) * step / lines.Steps;
+        const int y = plot.bottom() - int((plot.height() - 1) * step / lines.Steps);
         painter.setPen(step == 0 ? text : faint);
         painter.drawLine(plot.left(), y, plot.right(), y);
+        if (!FTextsToo)
+            continue;
         const QString label = QStringLiteral("%1h").arg(step * lines.HoursPerStep);
         painter.setPen(text);
         const QRect box(0, y - fontMetrics().height() / 2, plot.left() - Gap, fontMetrics().height());
@@ -154,18 +178,17 @@ void THistoryChart::drawGrid(QPainter& painter, const QRect& plot)
 
 void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
 {
-    const TScale lines = scale();
-    const qint64 top = qint64(lines.Steps) * lines.HoursPerStep * 3600;
+    const qint64 top = scale().TopSeconds();
     const QColor total = totalColour();
     const QColor wasted = wastedColour();
     for (int i = 0; i < Days; ++i) {
         const QDate date = FToday.addDays(i - Days + 1);
         const TDayFigures figures = FDays.value(date);
-        const QRect slot = BarArea(date);
+        const QRect slot = barArea(date, plot);
         if (figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit))
             painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmColour());
         const auto height = [&](qint64 seconds) {
-            return int((plot.height() - 1) * seconds / top);
+            return ScaledHeight(seconds, top, plot.height() - 1);
         };
         const int totalHeight = height(figures.Total);
         const int wastedHeight = height(figures.Wasted);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/History.h"
+#include "core/HistoryScale.h"
 #include "core/Settings.h"
 
 #include <QWidget>
@@ -22,6 +23,8 @@ public:
     // The figures to show, the limit in percent and the last day of the chart; repaints only when something
     // changed, so refreshing it once a second costs nothing while the figures stand still.
     void SetDays(const THistoryDays& days, int limit, const QDate& today);
+    // One day's figures; repaints that day's bar alone unless the scale changed with it.
+    void SetDay(const QDate& date, const TDayFigures& figures);
 
     // Where the bar of a day is, and the day a point falls on; an invalid date outside the days shown.
     QRect BarArea(const QDate& date) const;
@@ -35,15 +38,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The height of the chart in lines a whole number of hours apart.
-    struct TScale
-    {
-        int Steps;
-        int HoursPerStep;
-    };
-
     QRect plotArea() const;
-    TScale scale() const;
+    // BarArea on a plot measured once: measuring it takes the font's metrics.
+    QRect barArea(const QDate& date, const QRect& plot) const;
+    THourScale scale() const;
     QColor totalColour() const;
     QColor wastedColour() const;
     void drawLegend(QPainter& painter, const QRect& plot);
@@ -51,7 +49,8 @@ private:
     void drawBars(QPainter& painter, const QRect& plot);
     void drawDateAxis(QPainter& painter, const QRect& plot);
 
-    THistoryDays FDays;
+    THistoryDays FDays; // the days shown only
     int FLimit = DefaultLimit;
     QDate FToday;
+    bool FTextsToo = true; // the repaint reaches beyond the plot: the axes' and legend's texts are drawn too
 };

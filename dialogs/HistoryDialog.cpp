@@ -5,6 +5,7 @@
 #include "controls/FormDesign.h"
 #include "core/Counting.h"
 #include "dialogs/HistoryModel.h"
+#include "platform/LockedFile.h"
 #include "platform/ShellOpen.h"
 #include "ui_HistoryDialog.h"
 
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QUrl>
@@ -47,13 +47,13 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     // Never smaller than its contents at the desktop's font.
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
     buildTotals();
+    ui->Unread->hide();
 
     FSorted->setSourceModel(FModel);
     FSorted->setSortRole(THistoryModel::SortRole);
     ui->Table->setModel(FSorted);
     ui->Table->verticalHeader()->hide();
-    // Every column as wide as its texts at the desktop's font; the dialog grows to show them whole.
-    ui->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every column as wide as its texts at the desktop's font (fitColumns); the dialog grows to show them whole.
     ui->Table->horizontalHeader()->setStretchLastSection(true);
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
@@ -83,8 +83,9 @@ void THistoryDialog::buildTotals()
         for (int column = 0; column < columns.size(); ++column) {
             auto* value = new QLabel(ui->Totals);
             value->setObjectName(QStringLiteral("%1 %2").arg(QLatin1String(period.Name), columns[column]));
+            // Plain labels: a selectable one lays out a text document for its size and its paint, which with today's
+            // figures changing each second cost the open window more than everything else together.
             value->setAlignment(Qt::AlignRight);
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             // A screen reader reads the value as the name, and what it is through the period's label and the
             // description.
             value->setAccessibleDescription(QStringLiteral("%1, %2").arg(QLatin1String(period.Name), columns[column]));
@@ -99,19 +100,126 @@ void THistoryDialog::buildTotals()
 
 void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& today)
 {
+    FDays = days;
+    FToday = today;
+    FAllButToday = SumOfDays(days, QDate(1, 1, 1), today.addDays(-1));
+    FAllButToday += SumOfDays(days, today.addDays(1), QDate(9999, 12, 31));
+    showTotals();
+    ui->Chart->SetDays(days, limit, today);
+    FModel->SetDays(days);
+    fitColumns();
+}
+
+void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
+{
+    const auto known = FDays.constFind(date);
+    if (known != FDays.cend() && *known == figures)
+        return;
+    FDays[date] = figures;
+    if (date != FToday) {
+        FAllButToday = SumOfDays(FDays, QDate(1, 1, 1), FToday.addDays(-1));
+        FAllButToday += SumOfDays(FDays, FToday.addDays(1), QDate(9999, 12, 31));
+    }
+    showTotals();
+    ui->Chart->SetDay(date, figures);
+    FModel->SetDay(date, figures);
+    // Refitted only when a text grows longer than the widest (today's total is often the largest of a short record).
+    const auto longer = [](const QString& text, const QString& widest) {
+        return text.size() > widest.size();
+    };
+    if (longer(FormatHours(figures.Wasted), FormatHours(FWidest.Wasted))
+        || longer(FormatHours(figures.Total), FormatHours(FWidest.Total))
+        || longer(QString::number(figures.Clicks), QString::number(FWidest.Clicks)))
+        fitColumns();
+}
+
+void THistoryDialog::fitColumns()
+{
+    // Each column as wide as the text of its largest figure, measured in the view as it draws it. Qt's
+    // ResizeToContents measures up to a thousand rows on every change of any row: with the record's today changing
+    // each second, that was most of what the open History window cost.
+    QList<QDate> widest(THistoryModel::hcColumns);
+    int widestShare = -1;
+    FWidest = {};
+    for (auto day = FDays.cbegin(); day != FDays.cend(); ++day) {
+        const TDayFigures& figures = day.value();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Wasted > FWidest.Wasted)
+            widest[THistoryModel::hcWasted] = day.key();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Total > FWidest.Total)
+            widest[THistoryModel::hcTotal] = day.key();
+        if (widest[THistoryModel::hcDate].isNull() || figures.Clicks > FWidest.Clicks)
+            widest[THistoryModel::hcClicks] = day.key();
+        if (const int share = WastedPercent64(figures.Wasted, figures.Total); share > widestShare) {
+            widestShare = share;
+            widest[THistoryModel::hcShare] = day.key();
+        }
+        widest[THistoryModel::hcDate] = day.key();
+        FWidest.Wasted = std::max(FWidest.Wasted, figures.Wasted);
+        FWidest.Total = std::max(FWidest.Total, figures.Total);
+        FWidest.Clicks = std::max(FWidest.Clicks, figures.Clicks);
+    }
+    QHeaderView* header = ui->Table->horizontalHeader();
+    for (int column = 0; column < THistoryModel::hcColumns; ++column) {
+        int width = header->sectionSizeHint(column);
+        const QModelIndex index = FSorted->mapFromSource(FModel->IndexOf(widest[column], column));
+        // The grid line takes a pixel of the cell, as the view's own measure counts it.
+        if (index.isValid())
+            width = std::max(width, ui->Table->sizeHintForIndex(index).width() + (ui->Table->showGrid() ? 1 : 0));
+        header->resizeSection(column, width);
+    }
+}
+
+void THistoryDialog::showTotals()
+{
+    bool longer = false;
     for (qsizetype i = 0; i < FTotals.size(); ++i) {
         const TPeriod& period = Periods[i];
-        const TDayFigures sum = period.Days == 0 ? SumOfDays(days, QDate(1, 1, 1), QDate(9999, 12, 31))
-                                                 : SumOfDays(days, today.addDays(1 - period.Days), today);
+        TDayFigures sum = FAllButToday;
+        if (period.Days == 0)
+            sum += FDays.value(FToday);
+        else
+            sum = SumOfDays(FDays, FToday.addDays(1 - period.Days), FToday);
         const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
                                  PercentText(WastedPercent64(sum.Wasted, sum.Total))};
         for (qsizetype column = 0; column < texts.size(); ++column) {
-            if (FTotals[i][column]->text() != texts[column])
-                FTotals[i][column]->setText(texts[column]);
+            QLabel* label = FTotals[i][column];
+            if (label->text() == texts[column])
+                continue;
+            longer = longer || texts[column].size() > label->text().size();
+            label->setText(texts[column]);
         }
     }
-    ui->Chart->SetDays(days, limit, today);
-    FModel->SetDays(days);
+    if (longer)
+        fitTotals();
+}
+
+void THistoryDialog::fitTotals()
+{
+    // Each column of figures as wide as its widest text and fixed at that: a label of a fixed size takes a new text
+    // without the dialog's layout measuring it again, which with today's figures changing each second was a third of
+    // what the open window cost. Measured again when a text grows longer.
+    const auto* grid = static_cast<QGridLayout*>(ui->Totals->layout());
+    for (int column = 0; column < FTotals.first().size(); ++column) {
+        int width = grid->itemAtPosition(0, column + 1)->widget()->sizeHint().width();
+        for (const QList<QLabel*>& row : std::as_const(FTotals))
+            width = std::max(width, row[column]->sizeHint().width());
+        for (const QList<QLabel*>& row : std::as_const(FTotals))
+            row[column]->setFixedSize(width, row[column]->sizeHint().height());
+    }
+}
+
+void THistoryDialog::SetUnread(qsizetype lines, const QString& failure)
+{
+    QString text;
+    if (!failure.isEmpty())
+        text = QStringLiteral("The history file could not be read: %1.").arg(failure);
+    else if (lines == 1)
+        text = QStringLiteral("1 line of the history file could not be read; it is kept in the file as it is.");
+    else if (lines > 1)
+        text = QStringLiteral("%1 lines of the history file could not be read; they are kept in the file as they are.")
+                   .arg(lines);
+    ui->Unread->setText(text);
+    ui->Unread->setVisible(!text.isEmpty());
 }
 
 void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& folder)
@@ -120,33 +228,29 @@ void THistoryDialog::SetSource(std::function<QByteArray()> csv, const QString& f
     FFolder = folder;
 }
 
-void THistoryDialog::fitContents()
-{
-    // Wide enough for every column of the table at the font in use, where the screen has room; the person may make it
-    // narrower, down to what the totals, the chart and the buttons need, and the table then scrolls.
-    const QHeaderView* header = ui->Table->horizontalHeader();
-    int columns = 0;
-    for (int column = 0; column < header->count(); ++column)
-        columns += std::max(header->sectionSizeHint(column),
-                            static_cast<const QAbstractItemView*>(ui->Table)->sizeHintForColumn(column));
-    const QMargins margins = layout()->contentsMargins();
-    const int needed = columns + ui->Table->verticalScrollBar()->sizeHint().width() + 2 * ui->Table->frameWidth() + 4
-        + margins.left() + margins.right();
-    if (width() < needed)
-        resize(needed, height());
-}
-
 void THistoryDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitContents();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitTotals();
+        fitColumns();
+    }
 }
 
 void THistoryDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    fitContents();
+    // Measured again in the fonts the dialog has once shown, which may not be those it had when the days came.
+    fitTotals();
+    fitColumns();
+    // As wide as the table's columns where the screen has room; the person may make it narrower, down to what the
+    // totals, the chart and the buttons need, and the table then scrolls.
+    const QMargins margins = layout()->contentsMargins();
+    const int table = ui->Table->horizontalHeader()->length() + ui->Table->verticalScrollBar()->sizeHint().width()
+        + 2 * ui->Table->frameWidth() + 4;
+    const int needed = std::max(table, ui->Totals->sizeHint().width()) + margins.left() + margins.right();
+    if (width() < needed)
+        resize(needed, height());
     // Qt would centre the dialog on the screen, over the main window, which is far smaller: it would hide the very
     // button and figures the person wants to see while the history is open. This runs before the dialog is mapped,
     // so it appears in its place at once; later showings keep wherever it was moved.
@@ -158,11 +262,11 @@ void THistoryDialog::showEvent(QShowEvent* event)
 
 bool THistoryDialog::ExportTo(const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = FCsv ? FCsv() : THistoryText().Bytes();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    const QByteArray bytes = FCsv ? FCsv() : THistoryText::ExportBytes({});
+    const QString failure = SaveWhole(path, bytes);
+    if (failure.isEmpty())
         return true;
-    QMessageBox::critical(this, windowTitle(), QStringLiteral("Unable to write to %1").arg(path));
+    QMessageBox::critical(this, windowTitle(), QStringLiteral("Unable to write to %1: %2").arg(path, failure));
     return false;
 }
 

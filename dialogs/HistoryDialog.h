@@ -32,11 +32,18 @@ public:
 
     // What to show: the days recorded, the alarm limit in percent, and today's date.
     void SetDays(const THistoryDays& days, int limit, const QDate& today);
+    // One day's figures changed (today's, as a rule): only what shows them is updated, so a refresh costs the same
+    // whatever the size of the record.
+    void SetDay(const QDate& date, const TDayFigures& figures);
+    // How many lines of the file could not be read, or why the file could not be read at all; said under the totals,
+    // and nothing when both are empty.
+    void SetUnread(qsizetype lines, const QString& failure);
     // The text Export writes, and the folder Open Folder opens.
     void SetSource(std::function<QByteArray()> csv, const QString& folder);
 
-    // Writes the history as CSV to path, replacing the file whole; a failure is reported in a message box, "Unable to
-    // write to <path>", and gives false.
+    // Writes the history as CSV to path, through a temporary copy that replaces the file only once complete; a
+    // failure leaves the file as it was, is reported in a message box, "Unable to write to <path>: <reason>", and
+    // gives false.
     bool ExportTo(const QString& path);
 
 protected:
@@ -47,13 +54,18 @@ private:
     void Export();
     void OpenFolder();
     void buildTotals();
-    // Makes the dialog as wide as the table's columns.
-    void fitContents();
+    void showTotals();
+    void fitTotals();
+    void fitColumns();
 
     std::unique_ptr<Ui::THistoryDialog> ui;
     THistoryModel* FModel;
     QSortFilterProxyModel* FSorted;
     QList<QList<QLabel*>> FTotals; // a row per period: wasted, total, share
+    THistoryDays FDays;
+    QDate FToday;
+    TDayFigures FAllButToday; // every day but today, added up once per SetDays
+    TDayFigures FWidest; // the largest figures in the table, whose texts the columns are as wide as
     std::function<QByteArray()> FCsv;
     QString FFolder;
     QPointer<QWidget> FOwner;

@@ -4,6 +4,9 @@
 
 #include "core/Counting.h"
 
+#include <algorithm>
+#include <utility>
+
 void THistoryModel::SetDays(const THistoryDays& days)
 {
     if (days.keys() != FDates) {
@@ -21,6 +24,40 @@ void THistoryModel::SetDays(const THistoryDays& days)
         FDays[date] = days.value(date);
         emit dataChanged(index(int(row), hcWasted), index(int(row), hcClicks));
     }
+}
+
+void THistoryModel::SetDay(const QDate& date, const TDayFigures& figures)
+{
+    const auto place = std::lower_bound(FDates.cbegin(), FDates.cend(), date);
+    const int row = int(place - FDates.cbegin());
+    if (place != FDates.cend() && *place == date) {
+        TDayFigures& shown = FDays[date];
+        if (shown == figures)
+            return;
+        const TDayFigures before = std::exchange(shown, figures);
+        // Cell by cell: a view repaints one changed cell alone, but the whole of itself for a range of them.
+        if (before.Wasted != figures.Wasted)
+            emit dataChanged(index(row, hcWasted), index(row, hcWasted));
+        if (before.Total != figures.Total)
+            emit dataChanged(index(row, hcTotal), index(row, hcTotal));
+        if (WastedPercent64(before.Wasted, before.Total) != WastedPercent64(figures.Wasted, figures.Total))
+            emit dataChanged(index(row, hcShare), index(row, hcShare));
+        if (before.Clicks != figures.Clicks)
+            emit dataChanged(index(row, hcClicks), index(row, hcClicks));
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    FDates.insert(row, date);
+    FDays[date] = figures;
+    endInsertRows();
+}
+
+QModelIndex THistoryModel::IndexOf(const QDate& date, int column) const
+{
+    const auto place = std::lower_bound(FDates.cbegin(), FDates.cend(), date);
+    if (place == FDates.cend() || *place != date)
+        return QModelIndex();
+    return index(int(place - FDates.cbegin()), column);
 }
 
 int THistoryModel::rowCount(const QModelIndex& parent) const

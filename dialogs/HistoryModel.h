@@ -20,6 +20,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetDays(const THistoryDays& days);
+    // One day's figures: its row changes, or a new row comes in at its place; no other row is looked at.
+    void SetDay(const QDate& date, const TDayFigures& figures);
+    // The cell of a date's row; invalid for a date without a row.
+    QModelIndex IndexOf(const QDate& date, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

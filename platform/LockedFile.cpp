@@ -9,9 +9,12 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +49,28 @@ void removeLeftoverCopies(const QString& target)
 
 } // namespace
 
+QString SaveWhole(const QString& fileName, QByteArrayView bytes)
+{
+    QSaveFile file(fileName);
+    // Unbuffered, so a failing write (a full disk) fails here: Qt 6.4's commit() does not notice a buffered write
+    // that fails as it flushes, and would rename the short copy over the file. Without commit() the copy is discarded.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    // A write the disk cuts short reports no error: the next one, with nothing written, says why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 count = file.write(bytes.data() + done, bytes.size() - done);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        done += count;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
 TLockedFile::TLockedFile(const QString& fileName) : FFileName(fileName) { }
 
 TLockedFile::~TLockedFile()
@@ -60,16 +85,39 @@ TLockedFile::~TLockedFile()
     }
 }
 
+bool TLockedFile::fail(const QString& reason) const
+{
+    FError = reason;
+    return false;
+}
+
 bool TLockedFile::Lock(std::chrono::milliseconds wait)
 {
+    FBusy = false;
     if (IsLocked())
         return true;
     FTarget = resolvedTarget(FFileName);
-    if (QFileInfo(FTarget).fileName().isEmpty() || !QDir().mkpath(QFileInfo(FTarget).path()))
-        return false;
+    if (QFileInfo(FTarget).fileName().isEmpty())
+        return fail(QStringLiteral("not a file name"));
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(FTarget).path()).toStdString(), error);
+    if (error)
+        return fail(QString::fromLocal8Bit(error.message()));
     FLock = std::make_unique<QLockFile>(FTarget + QStringLiteral(".lock"));
-    if (!FLock->tryLock(wait))
-        return false;
+    if (!FLock->tryLock(wait)) {
+        switch (FLock->error()) {
+            case QLockFile::LockFailedError:
+                FBusy = true;
+                return fail(QStringLiteral("another running copy held its lock %1 for more than %2 s")
+                                .arg(FLock->fileName())
+                                .arg(double(wait.count()) / 1000));
+            case QLockFile::PermissionError:
+                return fail(
+                    QStringLiteral("Permission denied (its lock file %1 cannot be made)").arg(FLock->fileName()));
+            default:
+                return fail(QStringLiteral("its lock file %1 cannot be made").arg(FLock->fileName()));
+        }
+    }
     removeLeftoverCopies(FTarget);
     return true;
 }
@@ -82,14 +130,24 @@ bool TLockedFile::IsLocked() const
 std::optional<QByteArray> TLockedFile::ReadWhole() const
 {
     const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxSize)
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        fail(QStringLiteral("not a regular file"));
         return std::nullopt;
+    }
+    if (status.st_size > MaxSize) {
+        fail(QStringLiteral("larger than %1 MiB").arg(MaxSize / (1024 * 1024)));
+        return std::nullopt;
+    }
     QByteArray bytes;
     try {
         // One byte more than the size, so a file that grows meanwhile is read to its end too.
@@ -97,20 +155,25 @@ std::optional<QByteArray> TLockedFile::ReadWhole() const
         qsizetype filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
-                if (filled > MaxSize)
+                if (filled > MaxSize) {
+                    fail(QStringLiteral("larger than %1 MiB").arg(MaxSize / (1024 * 1024)));
                     return std::nullopt;
+                }
                 bytes.resize(qMin(bytes.size() * 2, MaxSize + 1));
             }
             const ssize_t count = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
             if (count == 0)
                 break;
-            if (count < 0 && errno != EINTR)
+            if (count < 0 && errno != EINTR) {
+                fail(QString::fromLocal8Bit(std::strerror(errno)));
                 return std::nullopt;
+            }
             if (count > 0)
                 filled += count;
         }
         bytes.truncate(filled);
     } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("not enough memory to read it"));
         return std::nullopt;
     }
     return bytes;
@@ -119,17 +182,13 @@ std::optional<QByteArray> TLockedFile::ReadWhole() const
 bool TLockedFile::ReplaceWhole(QByteArrayView bytes)
 {
     if (!IsLocked())
-        return false;
+        return fail(QStringLiteral("not locked"));
     // QSaveFile would put a regular file in the place of a FIFO or a device.
     const QFileInfo existing(FTarget);
     if (existing.exists() && !existing.isFile())
-        return false;
-    QSaveFile file(FFileName);
-    // Unbuffered, so a failing write (a full disk) fails here: Qt 6.4's commit() does not notice a buffered write
-    // that fails as it flushes, and would rename the short copy over the file. Without commit() the copy is discarded.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
-        return false;
+        return fail(QStringLiteral("not a regular file"));
+    if (const QString failure = SaveWhole(FFileName, bytes); !failure.isEmpty())
+        return fail(failure);
     FReplaced = true;
     return true;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TLockedFile: a small file that running copies of the program replace whole, one writer at a time.
+// TLockedFile: a small file that running copies of the program replace whole, one writer at a time; SaveWhole, the
+// atomic replacement alone.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,11 @@
 #include <optional>
 
 class QLockFile;
+
+// Puts bytes in a file's place through a flushed temporary copy (QSaveFile), so the old file stays whole until the new
+// one is complete; every write and the final rename are checked. An empty text on success, else why it failed in the
+// system's words ("No space left on device"); the file is then as it was.
+QString SaveWhole(const QString& fileName, QByteArrayView bytes);
 
 // A small file that running copies of the program replace whole, one writer at a time: a lock file beside it
 // (QLockFile's) admits one writer, and each new content takes the file's place by an atomic rename, so a reader, and a
@@ -38,6 +44,8 @@ public:
     // lock is held. False when the lock cannot be had; true at once when it is already held.
     bool Lock(std::chrono::milliseconds wait = DefaultWait);
     bool IsLocked() const;
+    // The last Lock() found the lock held by another writer all the while it waited (as opposed to failing).
+    bool Busy() const { return FBusy; }
 
     // The whole content, empty for a missing file; nothing when it cannot be read: not a regular file, not
     // permitted, larger than MaxSize or than the memory at hand. A FIFO in the file's place does not block.
@@ -48,9 +56,17 @@ public:
     // False when anything fails; the file is then as it was.
     bool ReplaceWhole(QByteArrayView bytes);
 
+    // Why the last call that gave false or nothing failed, in the system's words where it has them ("Permission
+    // denied", "No space left on device").
+    const QString& ErrorString() const { return FError; }
+
 private:
+    bool fail(const QString& reason) const;
+
     QString FFileName;
     QString FTarget; // the file behind any symbolic links, where the lock and the temporary copies go
     std::unique_ptr<QLockFile> FLock;
     bool FReplaced = false;
+    bool FBusy = false;
+    mutable QString FError;
 };

@@ -29,7 +29,7 @@ system_checks=$!
 # 2. Every test program, with the program's own code built with AddressSanitizer and UndefinedBehaviorSanitizer
 #    (warnings as errors here too), and the end-to-end runs that use the most of it: any report fails the run. Leaks
 #    that system libraries keep until exit are listed in tests/lsan.supp; the program's own never are. Built with
-#    clang where it is installed, which also builds the fuzzer of the settings-file text and compiles faster.
+#    clang where it is installed, which also builds the fuzzers of the settings and history texts and compiles faster.
 sanitize=(-DQUOBBLE_WERROR=ON -DBUILD_TESTING=ON -DQUOBBLE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
 command -v clang++ >/dev/null && sanitize+=(-DCMAKE_CXX_COMPILER=clang++ -DQUOBBLE_FUZZ=ON)
@@ -37,8 +37,8 @@ say "building the tests and the sanitizer build"
 configure "$asan_build_dir" "${sanitize[@]}"
 build "$asan_build_dir"
 
-# 3. A bounded fuzz run of the settings-file text, in memory at some ten thousand inputs a second, so 10 s are
-#    enough; only its summary is shown, and a crash fails the command.
+# 3. Bounded fuzz runs of the settings-file text and of the history text, in memory at some ten thousand inputs a
+#    second, so 10 s each are enough; only their summaries are shown, and a crash fails the command.
 fuzz_log=$asan_build_dir/fuzz.log
 if [[ -x $asan_build_dir/tests/fuzz/fuzz_initext ]]; then
     ASAN_OPTIONS= sh "$QUOBBLE_SOURCE_DIR/tests/fuzz/run_fuzz.sh" "$asan_build_dir" 10 >"$fuzz_log" 2>&1 &
@@ -56,7 +56,7 @@ run_ctest "$asan_build_dir" -L 'unit|program' -j "$((2 * jobs))" || status=1
 
 if [[ -n ${fuzz:-} ]]; then
     wait "$fuzz" || status=1
-    tail -n 15 "$fuzz_log"
+    tail -n 30 "$fuzz_log"
 fi
 wait "$system_checks" || status=1
 say "the checks of the program as it ships:"

@@ -3,7 +3,7 @@
 # The real program on a real X server, driven with the mouse and keyboard as a person would, bare or under a real
 # window manager: placement and its round trip through QOB.INI, window kind and stacking, the yellow alarm, clicks
 # in the caption, the Ctrl reset, holds that lose the mouse (Menu key, minimise), Space held, the menu's Exit, and
-# SIGTERM in every state.
+# SIGTERM in every state, the close's own failure message included.
 # usage: e2e_x11.sh PATH/TO/quobble [none|openbox|icewm]   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
@@ -319,4 +319,28 @@ for state in menu about help held minimised; do
     [[ $(stored_corner) == "432 343" ]] || fail "SIGTERM with the $state open stored $(stored_corner)"
     echo "SIGTERM with the $state: status 0, settings saved"
 done
+
+# --- A logout while the close's own message is open: a folder stands where the settings file belongs (no write
+#     succeeds, as root neither), Exit says so and keeps the window; the signal makes one last try and ends ---
+
+for signal in TERM HUP; do
+    rm -rf "$ini"
+    mkdir -p "$ini"
+    launch
+    xdotool mousemove --window "$window" 100 45 click 3
+    poll 3 menu_open || fail "no menu"
+    xdotool key x
+    poll 5 dialog_open || fail "Exit with unwritable settings showed no message"
+    kill "-$signal" "$quobble_pid"
+    poll 5 exited || fail "SIG$signal with the close's message open did not end the program"
+    status=0
+    wait "$quobble_pid" || status=$?
+    quobble_pid=""
+    ((status == 1)) || fail "SIG$signal with the close's message open: status $status, not 1"
+    said=$(grep -c "^Unable to write to $ini: not a regular file\$" "$work/quobble.log" || true)
+    ((said == 1)) || fail "SIG$signal: the reason was not said once on standard error"
+    [[ -s $HOME/.local/share/Quobble/history.csv ]] || fail "SIG$signal: the history was not saved"
+    echo "SIG$signal with the close's message open: status 1 at once, the reason on standard error"
+done
+rm -rf "$ini"
 echo PASS

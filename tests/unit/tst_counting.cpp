@@ -108,6 +108,8 @@ void tst_Counting::formatHours_data()
     QTest::newRow("a whole day is kept") << qint64(86400) << "24h 00m 00s";
     QTest::newRow("a hundred hours") << qint64(360000) << "100h 00m 00s";
     QTest::newRow("beyond 32 bits") << qint64(10000000000) << "2777777h 46m 40s";
+    // The hours themselves beyond 32 bits: the largest count the history file holds.
+    QTest::newRow("hours beyond 32 bits") << qint64(999'999'999'999'999) << "277777777777h 46m 39s";
 }
 
 void tst_Counting::formatHours()

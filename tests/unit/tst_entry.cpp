@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <array>
 #include <csignal>
 
 class tst_Entry : public QObject
@@ -21,6 +22,7 @@ private slots:
     void signalClosesTheWindow();
     void signalWithUnwritableSettingsEnds_data();
     void signalWithUnwritableSettingsEnds();
+    void twoCopiesShareALargeHistory();
 };
 
 namespace {
@@ -146,9 +148,61 @@ void tst_Entry::signalWithUnwritableSettingsEnds()
     QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quobble.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(quobble.readAllStandardError());
-    const QString expected = QStringLiteral("Unable to write to %1\n").arg(folders.IniPath());
+    const QString expected = QStringLiteral("Unable to write to %1: Not a directory\n").arg(folders.IniPath());
     QVERIFY2(said.endsWith(expected), qPrintable(said));
     QCOMPARE(said.count(QStringLiteral("Unable to write")), 1);
+}
+
+// Two copies of the program on one large history (a hundred thousand days), ended at once as a logout ends them: both
+// end with status 0 (a wait on the other's lock was the better part of a minute), neither takes the other's busy lock
+// for a failure, and the file holds both runs' seconds.
+void tst_Entry::twoCopiesShareALargeHistory()
+{
+    const TUserFolders folders;
+    QVERIFY(QDir().mkpath(QFileInfo(folders.HistoryPath()).path()));
+    const QDate today = QDate::currentDate();
+    QByteArray history = "date,wasted_seconds,total_seconds,clicks\n";
+    for (QDate date = today.addDays(-100'000); date < today; date = date.addDays(1))
+        history += date.toString(Qt::ISODate).toLatin1() + ",1200,28800,17\n";
+    {
+        QFile file(folders.HistoryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(history), history.size());
+    }
+
+    std::array<QProcess, 2> copies;
+    for (QProcess& quobble : copies) {
+        // No session bus: each copy has its window, as on a desktop where two sessions share the home folder.
+        QProcessEnvironment environment = cleanEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        quobble.setProcessEnvironment(environment);
+        quobble.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+        QVERIFY(quobble.waitForStarted());
+    }
+    for (QProcess& quobble : copies)
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
+    // Each counts a few seconds of today.
+    QTest::qWait(4000);
+    for (QProcess& quobble : copies)
+        ::kill(static_cast<pid_t>(quobble.processId()), SIGTERM);
+    for (QProcess& quobble : copies) {
+        QVERIFY(quobble.waitForFinished(10000));
+        QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quobble.exitCode(), 0);
+        const QByteArray said = quobble.readAllStandardError();
+        QVERIFY2(!said.contains("Unable to write"), said.constData());
+    }
+
+    QFile file(folders.HistoryPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith(history));
+    const QList<QByteArray> todays = written.mid(history.size()).trimmed().split(',');
+    QCOMPARE(todays.size(), 4);
+    QCOMPARE(todays[0], today.toString(Qt::ISODate).toLatin1());
+    // Two seconds or more from each.
+    QVERIFY2(todays[2].toLongLong() >= 4, written.mid(history.size()).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Entry)

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-day history: which date each counted second and click goes to, and the CSV text it is kept in.
+#include "TestPaths.h"
 #include "core/History.h"
+#include "core/HistoryScale.h"
+#include "fuzz/FuzzHistoryText.h"
 #include "support/TestFiles.h"
 
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimeZone>
 #include <ctime>
@@ -21,6 +25,15 @@ private slots:
     void parse_data();
     void parse();
     void roundTripAndMerge();
+    void countsStopAtTheLargest_data();
+    void countsStopAtTheLargest();
+    void spreadsheetFormsWrittenBackInOurs();
+    void hourScale_data();
+    void hourScale();
+    void scaledHeight_data();
+    void scaledHeight();
+    void fuzzCorpus_data();
+    void fuzzCorpus();
 };
 
 namespace {
@@ -34,6 +47,14 @@ QDate day(const char* text)
 {
     return QDate::fromString(QLatin1String(text), Qt::ISODate);
 }
+
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+constexpr qint64 Max = MaxHistoryCount;
 
 struct TTick
 {
@@ -170,6 +191,53 @@ void tst_History::parse_data()
                                                                   "2026-12-2"};
     QTest::newRow("a foreign header") << QByteArray("Date;Wasted\n") << THistoryDays {}
                                       << QList<QByteArray> {"Date;Wasted"};
+
+    // Damaged counts: whatever the reader lets through, every sum and the chart's scale must take.
+    QTest::newRow("a day total the chart could not scale")
+        << HistoryHeader + "2026-12-15,5,61847529062400,1\n"
+        << THistoryDays {{day("2026-12-15"), {5, 61847529062400, 1}}} << QList<QByteArray> {};
+    QTest::newRow("the largest count, and one digit more")
+        << HistoryHeader
+            + "2026-12-15,999999999999999,999999999999999,999999999999999\n2026-12-16,1000000000000000,1,1\n"
+        << THistoryDays {{day("2026-12-15"), {Max, Max, Max}}} << QList<QByteArray> {"2026-12-16,1000000000000000,1,1"};
+
+    // What a spreadsheet writes when it saves the file back.
+    QTest::newRow("byte order mark before a first data row")
+        << QByteArray("\xEF\xBB\xBF"
+                      "2026-01-05,10,20,1\n2026-01-06,1,2,3\n")
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}, {day("2026-01-06"), {1, 2, 3}}} << QList<QByteArray> {};
+    QTest::newRow("byte order marks before the header and a line") << "\xEF\xBB\xBF\xEF\xBB\xBF" + HistoryHeader
+            + "\xEF\xBB\xBF"
+              "2026-01-05,10,20,1\n" << THistoryDays {{day("2026-01-05"), {10, 20, 1}}}
+                                                                   << QList<QByteArray> {};
+    QTest::newRow("quoted fields, CR LF")
+        << QByteArray(
+               "\"date\",\"wasted_seconds\",\"total_seconds\",\"clicks\"\r\n\"2026-01-05\",\"10\",\"20\",\"1\"\r\n"
+               "2026-01-06,\"1\",2,\"3\"\r\n")
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}, {day("2026-01-06"), {1, 2, 3}}} << QList<QByteArray> {};
+    QTest::newRow("semicolons where the header has them")
+        << QByteArray("date;wasted_seconds;total_seconds;clicks\r\n2026-01-05;10;20;1\r\n\"2026-01-06\";1;2;3\r\n"
+                      "my notes; slow\r\n")
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}, {day("2026-01-06"), {1, 2, 3}}}
+        << QList<QByteArray> {"my notes; slow\r"};
+    QTest::newRow("semicolons without a header that has them")
+        << QByteArray("2026-01-05;10;20;1\n") << THistoryDays {} << QList<QByteArray> {"2026-01-05;10;20;1"};
+    QTest::newRow("tabs where the header has them")
+        << QByteArray("date\twasted_seconds\ttotal_seconds\tclicks\n2026-01-05\t10\t20\t1\n")
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}} << QList<QByteArray> {};
+    QTest::newRow("UTF-16 little-endian with a byte order mark")
+        << utf16(QStringLiteral("date,wasted_seconds,total_seconds,clicks\r\n2026-01-05,10,20,1\r\nNotiz \u00FC\r\n"),
+                 QStringConverter::Utf16LE)
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}} << QList<QByteArray> {"Notiz \xC3\xBC\r"};
+    QTest::newRow("UTF-16 big-endian with a byte order mark")
+        << utf16(QStringLiteral("date;wasted_seconds;total_seconds;clicks\n2026-01-05;10;20;1\n"),
+                 QStringConverter::Utf16BE)
+        << THistoryDays {{day("2026-01-05"), {10, 20, 1}}} << QList<QByteArray> {};
+    // A quote left open stays on its line: the days after it are still read.
+    QTest::newRow("quotes that do not close or do not end a field")
+        << HistoryHeader + "\"2026-01-05,10,20,1\n\"2026-01-06\"x,1,2,3\n2026-01-07,1,\"2\"\"\",3\n2026-01-08,1,2,3\n"
+        << THistoryDays {{day("2026-01-08"), {1, 2, 3}}}
+        << QList<QByteArray> {"\"2026-01-05,10,20,1", "\"2026-01-06\"x,1,2,3", "2026-01-07,1,\"2\"\"\",3"};
 }
 
 void tst_History::parse()
@@ -200,6 +268,127 @@ void tst_History::roundTripAndMerge()
              (THistoryDays {
                  {day("2026-12-14"), {4, 5, 6}}, {day("2026-12-16"), {61, 92, 3}}, {day("2026-12-17"), {0, 0, 1}}}));
     QCOMPARE(text.Bytes(), HistoryHeader + "2026-12-14,4,5,6\n2026-12-16,61,92,3\n2026-12-17,0,0,1\nhand written\n");
+}
+
+void tst_History::countsStopAtTheLargest_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<THistoryDays>("added"); // another run's figures, as a save adds them
+    QTest::addColumn<QByteArray>("written");
+
+    QByteArray manyRows = HistoryHeader;
+    for (int row = 0; row < 10'000; ++row)
+        manyRows += "2026-01-10,999999999999999,999999999999999,999999999999999\n";
+    QTest::newRow("10,000 rows of the largest counts for one date")
+        << manyRows << THistoryDays {}
+        << HistoryHeader + "2026-01-10,999999999999999,999999999999999,999999999999999\n";
+    QTest::newRow("today at the largest count, and a run's seconds added")
+        << HistoryHeader + "2026-12-16,999999999999999,999999999999999,7\n"
+        << THistoryDays {{day("2026-12-16"), {44, 44, 1}}, {day("2026-12-17"), {1, 1, 0}}}
+        << HistoryHeader + "2026-12-16,999999999999999,999999999999999,8\n2026-12-17,1,1,0\n";
+}
+
+// Sums stop at the largest count the reader takes instead of wrapping round, so what is written reads back as the
+// same days, each date once.
+void tst_History::countsStopAtTheLargest()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(THistoryDays, added);
+    QFETCH(QByteArray, written);
+    THistoryText text = THistoryText::Parse(file);
+    text.Add(added);
+    QCOMPARE(text.Bytes(), written);
+    const THistoryText again = THistoryText::Parse(text.Bytes());
+    QCOMPARE(again.Days(), text.Days());
+    QVERIFY(again.ForeignLines().isEmpty());
+    const TDayFigures all = SumOfDays(again.Days(), QDate(1, 1, 1), QDate(9999, 12, 31));
+    QVERIFY(all.Wasted >= 0 && all.Wasted <= Max && all.Total >= 0 && all.Total <= Max);
+    QCOMPARE(SumOfDays({{day("2026-01-01"), {Max, Max, Max}}, {day("2026-01-02"), {Max, 1, 0}}}, QDate(1, 1, 1),
+                       QDate(9999, 12, 31)),
+             (TDayFigures {Max, Max, Max}));
+}
+
+// A file a spreadsheet saved back is written again in the program's own form; what it could not read stays as it was.
+void tst_History::spreadsheetFormsWrittenBackInOurs()
+{
+    const QByteArray saved
+        = "\xEF\xBB\xBF\"date\";\"wasted_seconds\";\"total_seconds\";\"clicks\"\r\n"
+          "\"2026-01-06\";\"1\";\"2\";\"3\"\r\n\"2026-01-05\";\"10\";\"20\";\"1\"\r\n\"notes; mine\";;;\r\n";
+    QCOMPARE(THistoryText::Parse(saved).Bytes(),
+             HistoryHeader + "2026-01-05,10,20,1\n2026-01-06,1,2,3\n\"notes; mine\";;;\r\n");
+}
+
+void tst_History::hourScale_data()
+{
+    QTest::addColumn<qint64>("most");
+    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<qint64>("hoursPerStep");
+    QTest::newRow("nothing") << qint64(0) << qint64(1) << qint64(1);
+    QTest::newRow("a second") << qint64(1) << qint64(1) << qint64(1);
+    QTest::newRow("an hour and a second") << qint64(3601) << qint64(2) << qint64(1);
+    QTest::newRow("10 hours") << qint64(36000) << qint64(4) << qint64(3);
+    QTest::newRow("8.4 hours") << qint64(30240) << qint64(3) << qint64(3);
+    // 17,179,869,184 hours a line would be 0 in an int: the division by zero of a damaged day.
+    QTest::newRow("the damaged day's total") << qint64(61847529062400) << qint64(4) << qint64(4294967296);
+    QTest::newRow("the largest count") << Max << qint64(4) << qint64(69444444445);
+    QTest::newRow("the type's largest") << std::numeric_limits<qint64>::max() << qint64(4) << qint64(160127986750951);
+}
+
+void tst_History::hourScale()
+{
+    QFETCH(qint64, most);
+    QFETCH(qint64, steps);
+    QFETCH(qint64, hoursPerStep);
+    const THourScale scale = THourScale::Above(most);
+    QCOMPARE(scale.Steps, steps);
+    QCOMPARE(scale.HoursPerStep, hoursPerStep);
+    QVERIFY(scale.TopSeconds() >= 3600);
+    if (most <= Max)
+        QVERIFY(scale.TopSeconds() >= most);
+}
+
+void tst_History::scaledHeight_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("top");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("height");
+    QTest::newRow("nothing") << qint64(0) << qint64(3600) << 100 << 0;
+    QTest::newRow("half") << qint64(1800) << qint64(3600) << 100 << 50;
+    QTest::newRow("the top") << qint64(3600) << qint64(3600) << 100 << 100;
+    QTest::newRow("above the top: wasted above its total") << Max << qint64(3600) << 179 << 179;
+    // 179 pixels x 10^15 seconds does not fit in 64 bits... once the pixels are a tall screen's.
+    QTest::newRow("a product beyond 64 bits") << Max - 1 << Max << 2'000'000'000 << 1'999'999'999;
+    QTest::newRow("below zero") << qint64(-5) << qint64(3600) << 100 << 0;
+}
+
+void tst_History::scaledHeight()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, top);
+    QFETCH(int, pixels);
+    QFETCH(int, height);
+    QCOMPARE(ScaledHeight(seconds, top, pixels), height);
+}
+
+void tst_History::fuzzCorpus_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(FUZZ_HISTORY_CORPUS_DIR));
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    QVERIFY(!names.isEmpty());
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+}
+
+// The seed inputs of the history fuzzer, the inputs that crashed or wrapped among them, run through its checks.
+void tst_History::fuzzCorpus()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString fault = FuzzHistoryText(file.readAll());
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(tst_History)

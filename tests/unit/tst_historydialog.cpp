@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history dialog on a fixed record: its totals, the table and its sorting, the chart's bars and alarm days read
 // from the pixels, refreshing without resetting, Export and Open Folder.
+#include "core/Counting.h"
 #include "dialogs/HistoryChart.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
@@ -12,15 +13,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 class tst_HistoryDialog : public QObject
 {
@@ -33,11 +38,18 @@ private slots:
     void totals();
     void tableSorts_data();
     void tableSorts();
+    void columnsShowTheirTextsWhole();
     void refreshWithoutReset();
     void chartBarsAndAlarmDays();
     void chartIsEmptyWithoutDays();
+    void chartTakesAnyCount_data();
+    void chartTakesAnyCount();
+    void oneDayRefreshed();
+    void unreadLinesAreSaid();
     void exportWritesTheCsv();
     void exportFailureSaysSo();
+    void exportFailureKeepsTheOldFile_data();
+    void exportFailureKeepsTheOldFile();
     void openFolderAsksTheDesktop();
     void aLargerFontClipsNothing();
 
@@ -154,6 +166,29 @@ void tst_HistoryDialog::tableSorts()
     QCOMPARE(table->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Clicks"));
 }
 
+// Each column is as wide as the widest of its texts, as the view measures them once shown, whatever row they are on.
+void tst_HistoryDialog::columnsShowTheirTextsWhole()
+{
+    THistoryDays days = record();
+    days[Today.addDays(-300)] = {MaxHistoryCount, MaxHistoryCount, MaxHistoryCount}; // far down, newest first
+    FDialog->SetDays(days, 50, Today);
+    FDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FDialog.get()));
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    QList<int> widths;
+    for (int column = 0; column < THistoryModel::hcColumns; ++column)
+        widths << table->horizontalHeader()->sectionSize(column);
+    // What the view itself finds each column needs, from every row.
+    table->resizeColumnsToContents();
+    for (int column = 0; column < THistoryModel::hcColumns - 1; ++column) {
+        QVERIFY2(widths[column] >= table->horizontalHeader()->sectionSize(column),
+                 qPrintable(QStringLiteral("column %1: %2 < %3")
+                                .arg(column)
+                                .arg(widths[column])
+                                .arg(table->horizontalHeader()->sectionSize(column))));
+    }
+}
+
 // A refresh with the same dates does not reset the table (a reset loses the selection and the scroll position and
 // flickers): only a changed row is told.
 void tst_HistoryDialog::refreshWithoutReset()
@@ -232,6 +267,83 @@ void tst_HistoryDialog::chartIsEmptyWithoutDays()
         QCOMPARE(image.pixelColor(bar.center().x(), y), chart.palette().color(QPalette::Base));
 }
 
+void tst_HistoryDialog::chartTakesAnyCount_data()
+{
+    QTest::addColumn<TDayFigures>("figures");
+    QTest::newRow("a total an int's hours per line cannot scale") << TDayFigures {5, 61847529062400, 1};
+    QTest::newRow("wasted far above its total") << TDayFigures {MaxHistoryCount, 1, 0};
+    QTest::newRow("the largest counts") << TDayFigures {MaxHistoryCount, MaxHistoryCount, MaxHistoryCount};
+}
+
+// Any day the reader lets through is drawn: the bar stays inside the chart, as high as its share of the scale.
+void tst_HistoryDialog::chartTakesAnyCount()
+{
+    QFETCH(TDayFigures, figures);
+    THistoryChart chart;
+    chart.resize(400, 200);
+    chart.SetDays({{Today, figures}}, 50, Today);
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect bar = chart.BarArea(Today);
+    const QColor base = chart.palette().color(QPalette::Base);
+    // Today's bar fills its slot from the base line to the top line, and no further.
+    QVERIFY(image.pixelColor(bar.center().x(), bar.top() + 1) != base);
+    QVERIFY(image.pixelColor(bar.center().x(), bar.bottom() - 2) != base);
+    QCOMPARE(image.pixelColor(bar.center().x(), bar.top() - 2), base);
+    // The tooltip's text, which also shows the figures, is made without a fault too.
+    QHelpEvent help(QEvent::ToolTip, bar.center(), chart.mapToGlobal(bar.center()));
+    QVERIFY(QApplication::sendEvent(&chart, &help));
+}
+
+// Once a second only today's figures change: the totals that hold today follow, the table changes today's row alone
+// (a new row comes in without a reset), and the rest of the record is not looked at.
+void tst_HistoryDialog::oneDayRefreshed()
+{
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    auto* source = qobject_cast<QSortFilterProxyModel*>(table->model())->sourceModel();
+    QSignalSpy resets(source, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(source, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(source, &QAbstractItemModel::rowsInserted);
+
+    FDialog->SetDay(Today, {1234, 5001, 9});
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().first().value<QModelIndex>().row(), 7);
+    QCOMPARE(totalText(*FDialog, QStringLiteral("Today"), "Total"), QStringLiteral("01h 23m 21s"));
+    QCOMPARE(totalText(*FDialog, QStringLiteral("Last 7 days"), "Total"), QStringLiteral("07h 50m 01s"));
+    QCOMPARE(totalText(*FDialog, QStringLiteral("All time"), "Total"), QStringLiteral("20h 50m 01s"));
+    FDialog->SetDay(Today, {1234, 5001, 9});
+    QCOMPARE(changes.size(), 1);
+
+    // A day the record did not hold: yesterday's figures of this run, not yet saved.
+    FDialog->SetDay(Today.addDays(-4), {0, 60, 0});
+    QCOMPARE(inserts.size(), 1);
+    QCOMPARE(table->model()->rowCount(), 9);
+    QCOMPARE(totalText(*FDialog, QStringLiteral("Last 7 days"), "Total"), QStringLiteral("07h 51m 01s"));
+    QCOMPARE(totalText(*FDialog, QStringLiteral("All time"), "Total"), QStringLiteral("20h 51m 01s"));
+    QCOMPARE(resets.size(), 0);
+    table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
+    QCOMPARE(table->model()->index(4, THistoryModel::hcDate).data().toString(), QStringLiteral("2026-12-12"));
+
+    // Totals stop at the largest count.
+    FDialog->SetDay(Today, {MaxHistoryCount, MaxHistoryCount, 1});
+    QCOMPARE(totalText(*FDialog, QStringLiteral("All time"), "Total"), FormatHours(MaxHistoryCount));
+}
+
+void tst_HistoryDialog::unreadLinesAreSaid()
+{
+    auto* unread = FDialog->findChild<QLabel*>(QStringLiteral("Unread"));
+    QVERIFY(unread);
+    FDialog->show();
+    QVERIFY(unread->isHidden());
+    FDialog->SetUnread(3, QString());
+    QVERIFY(unread->isVisible());
+    QCOMPARE(unread->text(),
+             QStringLiteral("3 lines of the history file could not be read; they are kept in the file as they are."));
+    FDialog->SetUnread(0, QStringLiteral("Permission denied"));
+    QCOMPARE(unread->text(), QStringLiteral("The history file could not be read: Permission denied."));
+    FDialog->SetUnread(0, QString());
+    QVERIFY(unread->isHidden());
+}
+
 void tst_HistoryDialog::exportWritesTheCsv()
 {
     QTemporaryDir folder;
@@ -258,7 +370,44 @@ void tst_HistoryDialog::exportFailureSaysSo()
     FDialog->SetSource([] { return QByteArray("x\n"); }, QString());
     const QString path = QStringLiteral("/nonexistent-folder/export.csv");
     QVERIFY(!FDialog->ExportTo(path));
-    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to ") + path});
+    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to %1: No such file or directory").arg(path)});
+}
+
+void tst_HistoryDialog::exportFailureKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size"); // of the export
+    QTest::newRow("1.2 KB") << 1200;
+    QTest::newRow("14 KB") << 14000;
+}
+
+// Over an existing file, on a disk that takes only 1 KiB more (a file-size limit, as a full disk refuses): the old
+// file stays whole, no copy is left beside it, and the message names the path and why.
+void tst_HistoryDialog::exportFailureKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("e.csv"));
+    const QByteArray old(5000, 'o');
+    writeBytes(path, old);
+    const QByteArray csv(size, 'n');
+    FDialog->SetSource([&] { return csv; }, folder.path());
+
+    rlimit oldLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    const rlimit small {1024, oldLimit.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    TMessageBoxCatcher boxes;
+    QVERIFY(!FDialog->ExportTo(path));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+
+    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to %1: File too large").arg(path)});
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("e.csv")});
 }
 
 void tst_HistoryDialog::openFolderAsksTheDesktop()

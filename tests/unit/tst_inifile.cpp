@@ -197,20 +197,23 @@ void tst_IniFile::writeFailure_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("needsPermissionBits");
-    QTest::newRow("directory in the file's place") << "directory" << false;
-    QTest::newRow("fifo in the file's place") << "fifo" << false;
-    QTest::newRow("directory cannot be created: a file in its place") << "parent is a file" << false;
-    QTest::newRow("disk full") << "disk full" << false;
-    QTest::newRow("another writer holds the turn") << "turn held" << false;
-    QTest::newRow("read-only file") << "read-only file" << true;
-    QTest::newRow("read-only directory") << "read-only directory" << true;
-    QTest::newRow("directory cannot be created: read-only parent") << "read-only parent" << true;
+    QTest::addColumn<QString>("reason"); // what the message says after the path
+    QTest::newRow("directory in the file's place") << "directory" << false << "not a regular file";
+    QTest::newRow("fifo in the file's place") << "fifo" << false << "not a regular file";
+    QTest::newRow("directory cannot be created: a file in its place")
+        << "parent is a file" << false << "Not a directory";
+    QTest::newRow("disk full") << "disk full" << false << "File too large";
+    QTest::newRow("another writer holds the turn") << "turn held" << false << "another running copy held its lock";
+    QTest::newRow("read-only file") << "read-only file" << true << "Permission denied";
+    QTest::newRow("read-only directory") << "read-only directory" << true << "Permission denied";
+    QTest::newRow("directory cannot be created: read-only parent") << "read-only parent" << true << "Permission denied";
 }
 
 void tst_IniFile::writeFailure()
 {
     QFETCH(QString, setup);
     QFETCH(bool, needsPermissionBits);
+    QFETCH(QString, reason);
     if (needsPermissionBits && !permissionBitsApply(FDir->path()))
         QSKIP("running with the right to write any file (root): permission bits cannot make this write fail");
 
@@ -264,7 +267,9 @@ void tst_IniFile::writeFailure()
         what = QString::fromStdString(error.what());
     }
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    QCOMPARE(message, QStringLiteral("Unable to write to ") + path);
+    // The path, then why, in the system's words where it has them.
+    const QString start = QStringLiteral("Unable to write to %1: ").arg(path);
+    QVERIFY2(message.startsWith(start) && message.mid(start.size()).startsWith(reason), qPrintable(message));
     QCOMPARE(what, message);
     QCOMPARE(treeOf(FDir->path()), before);
 }

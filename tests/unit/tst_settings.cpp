@@ -161,7 +161,9 @@ void tst_Settings::failedWriteKeepsTheWindowOpen()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
-    QCOMPARE(FErrors->Texts(), QStringList {QStringLiteral("Unable to write to %1").arg(F->IniPath())});
+    // The path, and why: a folder cannot be made where a file is.
+    QCOMPARE(FErrors->Texts(),
+             QStringList {QStringLiteral("Unable to write to %1: Not a directory").arg(F->IniPath())});
     QCOMPARE(FErrors->Shown.first().Parent.data(),
              static_cast<QWidget*>(form.get())); // above the window, not hidden behind it
 

@@ -175,7 +175,8 @@ void tst_SettingsWriters::fileLargerThanTheMemoryAtHand()
     QVERIFY(writer.waitForFinished(60000));
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer.readAllStandardOutput(), QByteArray("432 343 50 1\n"));
-    QCOMPARE(writer.readAllStandardError(), "Unable to write to " + QFile::encodeName(FPath) + "\n");
+    QCOMPARE(writer.readAllStandardError(),
+             "Unable to write to " + QFile::encodeName(FPath) + ": not enough memory to read it\n");
     QCOMPARE(writer.exitCode(), 1);
     QCOMPARE(QFileInfo(FPath).size(), size);
     QFile file(FPath);

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// FuzzHistoryText: reading, writing back, adding up, scaling and exporting one history text.
+#include "fuzz/FuzzHistoryText.h"
+
+#include "core/Counting.h"
+#include "core/History.h"
+#include "core/HistoryScale.h"
+
+namespace {
+
+bool inRange(const TDayFigures& figures)
+{
+    for (const qint64 count : {figures.Wasted, figures.Total, figures.Clicks}) {
+        if (count < 0 || count > MaxHistoryCount)
+            return false;
+    }
+    return true;
+}
+
+QString checkScale(const THistoryDays& days)
+{
+    qint64 most = 0;
+    for (const TDayFigures& figures : days)
+        most = std::max(most, figures.Total);
+    const THourScale scale = THourScale::Above(most);
+    if (scale.Steps < 1 || scale.Steps > 4 || scale.HoursPerStep < 1 || scale.TopSeconds() < most)
+        return QStringLiteral("the scale above %1 s is %2 x %3 h").arg(most).arg(scale.Steps).arg(scale.HoursPerStep);
+    for (const TDayFigures& figures : days) {
+        for (const int pixels : {1, 179, 2000}) {
+            for (const qint64 count : {figures.Wasted, figures.Total}) {
+                const int height = ScaledHeight(count, scale.TopSeconds(), pixels);
+                if (height < 0 || height > pixels)
+                    return QStringLiteral("%1 s is %2 of %3 pixels").arg(count).arg(height).arg(pixels);
+            }
+        }
+        const int share = WastedPercent64(figures.Wasted, figures.Total);
+        if (share < 0 || share > 100 || FormatHours(figures.Total).isEmpty())
+            return QStringLiteral("the share of %1 in %2 is %3").arg(figures.Wasted).arg(figures.Total).arg(share);
+    }
+    return QString();
+}
+
+// The export as a strict CSV reader takes it: CR LF after every line, the header, then one line of four cells per
+// day, each a date or a count.
+QString checkExport(const THistoryDays& days)
+{
+    const QByteArray csv = THistoryText::ExportBytes(days);
+    if (!csv.endsWith("\r\n"))
+        return QStringLiteral("the export does not end its last line");
+    const QList<QByteArray> rows = csv.chopped(1).split('\n');
+    if (rows.size() != days.size() + 1 || rows.first() != THistoryText::Header + '\r')
+        return QStringLiteral("the export has %1 lines for %2 days").arg(rows.size()).arg(days.size());
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (!rows[i].endsWith('\r'))
+            return QStringLiteral("export line %1 does not end in CR LF").arg(i);
+        const QList<QByteArray> cells = rows[i].chopped(1).split(',');
+        if (cells.size() != 4)
+            return QStringLiteral("export line %1 has %2 cells").arg(i).arg(cells.size());
+        for (const QByteArray& cell : cells) {
+            if (cell.isEmpty() || QByteArrayView("=+-@\t\r\"").contains(cell[0])
+                || !std::all_of(cell.begin(), cell.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+                return QStringLiteral("export line %1 has the cell \"%2\"").arg(i).arg(QString::fromLatin1(cell));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString FuzzHistoryText(QByteArrayView data)
+{
+    const THistoryText text = THistoryText::Parse(data.toByteArray());
+    for (auto day = text.Days().begin(); day != text.Days().end(); ++day) {
+        if (!day.key().isValid() || !inRange(day.value()))
+            return QStringLiteral("%1 reads out of range").arg(day.key().toString(Qt::ISODate));
+    }
+
+    const QByteArray bytes = text.Bytes();
+    const THistoryText again = THistoryText::Parse(bytes);
+    if (again.Days() != text.Days())
+        return QStringLiteral("the days written do not read back the same");
+    if (again.ForeignLines() != text.ForeignLines())
+        return QStringLiteral("the unread lines written do not read back the same");
+    if (again.Bytes() != bytes)
+        return QStringLiteral("writing what was read back changes the file");
+    if (bytes.count('\n') != 1 + text.Days().size() + text.ForeignLines().size())
+        return QStringLiteral("a line was written twice or not at all");
+
+    THistoryText doubled = text;
+    doubled.Add(text.Days());
+    for (const TDayFigures& figures : doubled.Days()) {
+        if (!inRange(figures))
+            return QStringLiteral("a sum left the range");
+    }
+    if (!inRange(SumOfDays(doubled.Days(), QDate(1, 1, 1), QDate(9999, 12, 31))))
+        return QStringLiteral("the total of all days left the range");
+
+    if (const QString fault = checkScale(doubled.Days()); !fault.isEmpty())
+        return fault;
+    return checkExport(text.Days());
+}
