@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolTip>
 
 namespace {
@@ -32,17 +33,18 @@ QString dayText(const QDate& date)
 THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QStringLiteral("Last %1 days").arg(Days));
-    setAccessibleDescription(QStringLiteral("Each day's total time as a bar, its wasted part in a second colour; days "
-                                            "that reached the limit on light yellow. The table below holds the same "
-                                            "figures."));
+    setAccessibleName(QStringLiteral("Last %1 days").arg(FShownDays));
+    setAccessibleDescription(QStringLiteral("Each day's total time as a bar, its wasted part in a second colour, or in "
+                                            "light yellow where the day's share reached the limit. The table below "
+                                            "holds the same figures."));
 }
 
 void THistoryChart::SetDays(const THistoryDays& days, int limit, const QDate& today)
 {
-    // Only the days shown are kept: comparing and copying them costs the same whatever the size of the record.
+    // Only the days the chart can show are kept: comparing and copying them costs the same whatever the size of the
+    // record.
     THistoryDays shown;
-    for (auto day = days.lowerBound(today.addDays(1 - Days)); day != days.end() && day.key() <= today; ++day)
+    for (auto day = days.lowerBound(today.addDays(1 - MaxDays)); day != days.end() && day.key() <= today; ++day)
         shown.insert(shown.cend(), day.key(), day.value());
     if (shown == FDays && limit == FLimit && today == FToday)
         return;
@@ -54,10 +56,12 @@ void THistoryChart::SetDays(const THistoryDays& days, int limit, const QDate& to
 
 void THistoryChart::SetDay(const QDate& date, const TDayFigures& figures)
 {
-    if (!FToday.isValid() || date > FToday || date <= FToday.addDays(-Days) || FDays.value(date) == figures)
+    if (!FToday.isValid() || date > FToday || date <= FToday.addDays(-MaxDays) || FDays.value(date) == figures)
         return;
     const qint64 top = scale().TopSeconds();
     FDays[date] = figures;
+    if (date <= FToday.addDays(-FShownDays))
+        return;
     if (scale().TopSeconds() == top)
         update(BarArea(date));
     else
@@ -66,15 +70,31 @@ void THistoryChart::SetDay(const QDate& date, const TDayFigures& figures)
 
 QSize THistoryChart::sizeHint() const
 {
-    return QSize(Days * 14 + 60, 180);
+    return QSize(MinDays * SlotWidth + 60, 180);
 }
 
 QSize THistoryChart::minimumSizeHint() const
 {
-    return QSize(Days * 4 + 60, 100);
+    return QSize(MinDays * 4 + 60, 100);
 }
 
-QRect THistoryChart::plotArea() const
+void THistoryChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    countShownDays();
+}
+
+void THistoryChart::countShownDays()
+{
+    const int days = std::clamp(roughPlotArea().width() / SlotWidth, MinDays, MaxDays);
+    if (days == FShownDays)
+        return;
+    FShownDays = days;
+    setAccessibleName(QStringLiteral("Last %1 days").arg(FShownDays));
+    update();
+}
+
+QRect THistoryChart::roughPlotArea() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int left = metrics.horizontalAdvance(QStringLiteral("000h")) + 2 * Gap;
@@ -82,18 +102,23 @@ QRect THistoryChart::plotArea() const
     // Room above for the legend, and on the right for half of today's date under the last bar.
     const int top = metrics.height() + 2 * Gap;
     const int right = metrics.horizontalAdvance(QStringLiteral("00-00")) / 2 + Gap;
-    QRect plot = rect().adjusted(left, top, -right, -bottom);
+    return rect().adjusted(left, top, -right, -bottom);
+}
+
+QRect THistoryChart::plotArea() const
+{
+    QRect plot = roughPlotArea();
     // Whole pixels for every day's slot, so no bar is a pixel wider than another.
-    const int slot = std::max(1, plot.width() / Days);
-    plot.setLeft(plot.right() + 1 - slot * Days);
+    const int slot = std::max(1, plot.width() / FShownDays);
+    plot.setLeft(plot.right() + 1 - slot * FShownDays);
     return plot;
 }
 
 THourScale THistoryChart::scale() const
 {
     qint64 most = 0;
-    for (int i = 0; i < Days; ++i)
-        most = std::max(most, FDays.value(FToday.addDays(i - Days + 1)).Total);
+    for (auto day = FDays.lowerBound(FToday.addDays(1 - FShownDays)); day != FDays.end(); ++day)
+        most = std::max(most, day->Total);
     return THourScale::Above(most);
 }
 
@@ -104,10 +129,10 @@ QRect THistoryChart::BarArea(const QDate& date) const
 
 QRect THistoryChart::barArea(const QDate& date, const QRect& plot) const
 {
-    const qint64 index = FToday.isValid() ? Days - 1 - date.daysTo(FToday) : -1;
-    if (index < 0 || index >= Days)
+    const qint64 index = FToday.isValid() ? FShownDays - 1 - date.daysTo(FToday) : -1;
+    if (index < 0 || index >= FShownDays)
         return QRect();
-    const int slot = plot.width() / Days;
+    const int slot = plot.width() / FShownDays;
     const int gap = slot >= 6 ? 2 : (slot >= 3 ? 1 : 0);
     return QRect(plot.left() + int(index) * slot + gap / 2, plot.top(), std::max(1, slot - gap), plot.height());
 }
@@ -117,8 +142,8 @@ QDate THistoryChart::DayAt(const QPoint& point) const
     const QRect plot = plotArea();
     if (!FToday.isValid() || !plot.contains(point))
         return QDate();
-    const int index = (point.x() - plot.left()) / (plot.width() / Days);
-    return FToday.addDays(index - Days + 1);
+    const int index = (point.x() - plot.left()) / (plot.width() / FShownDays);
+    return FToday.addDays(index - FShownDays + 1);
 }
 
 bool THistoryChart::event(QEvent* event)
@@ -131,11 +156,12 @@ bool THistoryChart::event(QEvent* event)
             return true;
         }
         const TDayFigures figures = FDays.value(date);
-        QToolTip::showText(help->globalPos(),
-                           QStringLiteral("%1: wasted %2 of %3, %4")
-                               .arg(date.toString(Qt::ISODate), FormatHours(figures.Wasted), FormatHours(figures.Total),
-                                    PercentText(WastedPercent64(figures.Wasted, figures.Total))),
-                           this, BarArea(date));
+        QString text = QStringLiteral("%1: wasted %2 of %3, %4")
+                           .arg(date.toString(Qt::ISODate), FormatHours(figures.Wasted), FormatHours(figures.Total),
+                                ShareText(figures.Wasted, figures.Total, locale()));
+        if (reachedLimit(figures))
+            text += QStringLiteral(", the limit reached");
+        QToolTip::showText(help->globalPos(), text, this, BarArea(date));
         return true;
     }
     return QWidget::event(event);
@@ -181,20 +207,37 @@ void THistoryChart::drawBars(QPainter& painter, const QRect& plot)
     const qint64 top = scale().TopSeconds();
     const QColor total = totalColour();
     const QColor wasted = wastedColour();
-    for (int i = 0; i < Days; ++i) {
-        const QDate date = FToday.addDays(i - Days + 1);
+    for (int i = 0; i < FShownDays; ++i) {
+        const QDate date = FToday.addDays(i - FShownDays + 1);
         const TDayFigures figures = FDays.value(date);
         const QRect slot = barArea(date, plot);
-        if (figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit))
-            painter.fillRect(slot.adjusted(0, 0, 0, -1), AlarmColour());
         const auto height = [&](qint64 seconds) {
             return ScaledHeight(seconds, top, plot.height() - 1);
         };
         const int totalHeight = height(figures.Total);
         const int wastedHeight = height(figures.Wasted);
         painter.fillRect(QRect(slot.left(), plot.bottom() - totalHeight, slot.width(), totalHeight), total);
-        painter.fillRect(QRect(slot.left(), plot.bottom() - wastedHeight, slot.width(), wastedHeight), wasted);
+        const QRect wastedPart(slot.left(), plot.bottom() - wastedHeight, slot.width(), wastedHeight);
+        if (reachedLimit(figures))
+            drawAlarmBox(painter, wastedPart);
+        else
+            painter.fillRect(wastedPart, wasted);
     }
+}
+
+bool THistoryChart::reachedLimit(const TDayFigures& figures) const
+{
+    return figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit);
+}
+
+void THistoryChart::drawAlarmBox(QPainter& painter, const QRect& box)
+{
+    // Light yellow inside the wasted colour's outline: on a light background the yellow alone would hardly show.
+    if (box.isEmpty())
+        return;
+    painter.fillRect(box, wastedColour());
+    if (box.width() > 2 && box.height() > 2)
+        painter.fillRect(box.adjusted(1, 1, -1, -1), AlarmColour());
 }
 
 QColor THistoryChart::wastedColour() const
@@ -217,9 +260,13 @@ void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
     const int y = Gap / 2;
     const std::pair<QColor, QString> entries[] = {{totalColour(), QStringLiteral("total")},
                                                   {wastedColour(), QStringLiteral("wasted")},
-                                                  {AlarmColour(), QStringLiteral("limit reached")}};
+                                                  {AlarmColour(), QStringLiteral("wasted, limit reached")}};
     for (const auto& [colour, name] : entries) {
-        painter.fillRect(QRect(x, y + (metrics.height() - box) / 2, box, box), colour);
+        const QRect swatch(x, y + (metrics.height() - box) / 2, box, box);
+        if (colour == AlarmColour())
+            drawAlarmBox(painter, swatch);
+        else
+            painter.fillRect(swatch, colour);
         x += box + Gap / 2;
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QRect(x, y, metrics.horizontalAdvance(name), metrics.height()), Qt::AlignLeft, name);
@@ -230,11 +277,11 @@ void THistoryChart::drawLegend(QPainter& painter, const QRect& plot)
 void THistoryChart::drawDateAxis(QPainter& painter, const QRect& plot)
 {
     // Dates counted back from today, as far apart as their labels need.
-    const int slot = plot.width() / Days;
+    const int slot = plot.width() / FShownDays;
     const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("00-00")) + Gap;
     const int every = std::max(1, (labelWidth + slot - 1) / slot);
     painter.setPen(palette().color(QPalette::Text));
-    for (int back = 0; back < Days; back += every) {
+    for (int back = 0; back < FShownDays; back += every) {
         const QDate date = FToday.addDays(-back);
         const QRect bar = BarArea(date);
         const QRect box(bar.center().x() - labelWidth / 2, plot.bottom() + Gap / 2, labelWidth, fontMetrics().height());

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -106,6 +107,7 @@ void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& t
     FAllButToday += SumOfDays(days, today.addDays(1), QDate(9999, 12, 31));
     showTotals();
     ui->Chart->SetDays(days, limit, today);
+    FModel->SetLimit(limit);
     FModel->SetDays(days);
     fitColumns();
 }
@@ -129,6 +131,7 @@ void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
     };
     if (longer(FormatHours(figures.Wasted), FormatHours(FWidest.Wasted))
         || longer(FormatHours(figures.Total), FormatHours(FWidest.Total))
+        || longer(ShareText(figures.Wasted, figures.Total, QLocale()), FWidestShare)
         || longer(QString::number(figures.Clicks), QString::number(FWidest.Clicks)))
         fitColumns();
 }
@@ -139,7 +142,8 @@ void THistoryDialog::fitColumns()
     // ResizeToContents measures up to a thousand rows on every change of any row: with the record's today changing
     // each second, that was most of what the open History window cost.
     QList<QDate> widest(THistoryModel::hcColumns);
-    int widestShare = -1;
+    const QLocale locale;
+    FWidestShare.clear();
     FWidest = {};
     for (auto day = FDays.cbegin(); day != FDays.cend(); ++day) {
         const TDayFigures& figures = day.value();
@@ -149,8 +153,9 @@ void THistoryDialog::fitColumns()
             widest[THistoryModel::hcTotal] = day.key();
         if (widest[THistoryModel::hcDate].isNull() || figures.Clicks > FWidest.Clicks)
             widest[THistoryModel::hcClicks] = day.key();
-        if (const int share = WastedPercent64(figures.Wasted, figures.Total); share > widestShare) {
-            widestShare = share;
+        if (const QString share = ShareText(figures.Wasted, figures.Total, locale);
+            share.size() > FWidestShare.size()) {
+            FWidestShare = share;
             widest[THistoryModel::hcShare] = day.key();
         }
         widest[THistoryModel::hcDate] = day.key();
@@ -180,7 +185,7 @@ void THistoryDialog::showTotals()
         else
             sum = SumOfDays(FDays, FToday.addDays(1 - period.Days), FToday);
         const QStringList texts {FormatHours(sum.Wasted), FormatHours(sum.Total),
-                                 PercentText(WastedPercent64(sum.Wasted, sum.Total))};
+                                 ShareText(sum.Wasted, sum.Total, locale())};
         for (qsizetype column = 0; column < texts.size(); ++column) {
             QLabel* label = FTotals[i][column];
             if (label->text() == texts[column])

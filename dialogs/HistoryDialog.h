@@ -66,6 +66,7 @@ private:
     QDate FToday;
     TDayFigures FAllButToday; // every day but today, added up once per SetDays
     TDayFigures FWidest; // the largest figures in the table, whose texts the columns are as wide as
+    QString FWidestShare; // the longest share text in the table
     std::function<QByteArray()> FCsv;
     QString FFolder;
     QPointer<QWidget> FOwner;

@@ -2,8 +2,11 @@
 // THistoryModel: rows, texts, the numbers to sort by, and refreshes that touch only the rows that changed.
 #include "dialogs/HistoryModel.h"
 
+#include "core/Alarm.h"
 #include "core/Counting.h"
 
+#include <QColor>
+#include <QLocale>
 #include <algorithm>
 #include <utility>
 
@@ -26,6 +29,20 @@ void THistoryModel::SetDays(const THistoryDays& days)
     }
 }
 
+void THistoryModel::SetLimit(int limit)
+{
+    if (limit == FLimit)
+        return;
+    FLimit = limit;
+    if (!FDates.isEmpty())
+        emit dataChanged(index(0, hcShare), index(int(FDates.size()) - 1, hcShare));
+}
+
+bool THistoryModel::reachedLimit(const TDayFigures& figures) const
+{
+    return figures.Total > 0 && LimitReached(WastedPercent64(figures.Wasted, figures.Total), FLimit);
+}
+
 void THistoryModel::SetDay(const QDate& date, const TDayFigures& figures)
 {
     const auto place = std::lower_bound(FDates.cbegin(), FDates.cend(), date);
@@ -40,7 +57,9 @@ void THistoryModel::SetDay(const QDate& date, const TDayFigures& figures)
             emit dataChanged(index(row, hcWasted), index(row, hcWasted));
         if (before.Total != figures.Total)
             emit dataChanged(index(row, hcTotal), index(row, hcTotal));
-        if (WastedPercent64(before.Wasted, before.Total) != WastedPercent64(figures.Wasted, figures.Total))
+        const QLocale locale;
+        if (ShareText(before.Wasted, before.Total, locale) != ShareText(figures.Wasted, figures.Total, locale)
+            || reachedLimit(before) != reachedLimit(figures))
             emit dataChanged(index(row, hcShare), index(row, hcShare));
         if (before.Clicks != figures.Clicks)
             emit dataChanged(index(row, hcClicks), index(row, hcClicks));
@@ -76,7 +95,6 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const QDate& date = FDates[index.row()];
     const TDayFigures figures = FDays.value(date);
-    const int share = WastedPercent64(figures.Wasted, figures.Total);
     if (role == Qt::TextAlignmentRole)
         return index.column() == hcDate ? int(Qt::AlignLeft | Qt::AlignVCenter)
                                         : int(Qt::AlignRight | Qt::AlignVCenter);
@@ -89,10 +107,19 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
             case hcTotal:
                 return figures.Total;
             case hcShare:
-                return share;
+                return figures.Total > 0 ? double(figures.Wasted) / double(figures.Total) : 0.0;
             default:
                 return figures.Clicks;
         }
+    }
+    if (index.column() == hcShare && reachedLimit(figures)) {
+        // As the main window's bar shows it: light yellow, under the dark text it was made for on any palette.
+        if (role == Qt::BackgroundRole)
+            return AlarmColour();
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::black);
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return ShareText(figures.Wasted, figures.Total, QLocale()) + QStringLiteral(", the limit reached");
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return QVariant();
@@ -104,7 +131,7 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
         case hcTotal:
             return FormatHours(figures.Total);
         case hcShare:
-            return PercentText(share);
+            return ShareText(figures.Wasted, figures.Total, QLocale());
         default:
             return QString::number(figures.Clicks);
     }

@@ -41,6 +41,8 @@ private slots:
     void columnsShowTheirTextsWhole();
     void refreshWithoutReset();
     void chartBarsAndAlarmDays();
+    void chartRangeFollowsTheWidth();
+    void tableMarksAlarmDays();
     void chartIsEmptyWithoutDays();
     void chartTakesAnyCount_data();
     void chartTakesAnyCount();
@@ -139,11 +141,11 @@ void tst_HistoryDialog::tableSorts_data()
                                   << QStringList {"2026-11-06", "01h 12m 00s", "02h 00m 00s", "60%", "5"};
     // As numbers: 10 hours of total come after 4 hours, though "10h" sorts before "04h" as text... and after "02h".
     QTest::newRow("most total") << int(THistoryModel::hcTotal) << Qt::DescendingOrder
-                                << QStringList {"2026-11-26", "00h 10m 00s", "10h 00m 00s", "01%", "1"};
+                                << QStringList {"2026-11-26", "00h 10m 00s", "10h 00m 00s", "1%", "1"};
     QTest::newRow("highest share") << int(THistoryModel::hcShare) << Qt::DescendingOrder
                                    << QStringList {"2026-11-06", "01h 12m 00s", "02h 00m 00s", "60%", "5"};
     QTest::newRow("fewest clicks") << int(THistoryModel::hcClicks) << Qt::AscendingOrder
-                                   << QStringList {"2026-12-08", "00h 00m 00s", "01h 00m 00s", "00%", "0"};
+                                   << QStringList {"2026-12-08", "00h 00m 00s", "01h 00m 00s", "0%", "0"};
     QTest::newRow("most clicks, 30 above 9") << int(THistoryModel::hcClicks) << Qt::DescendingOrder
                                              << QStringList {"2026-12-14", "02h 00m 00s", "04h 00m 00s", "50%", "30"};
 }
@@ -216,7 +218,8 @@ void tst_HistoryDialog::refreshWithoutReset()
 }
 
 // Each day's bar is as high as its total against the highest, its wasted part is in the highlight colour from the
-// bottom, and only days at or above the limit stand on light yellow.
+// bottom; a day at or above the limit has that part in light yellow, outlined, and nothing of the alarm above it, so
+// the mark never reads as more time than the day had.
 void tst_HistoryDialog::chartBarsAndAlarmDays()
 {
     THistoryChart chart;
@@ -225,15 +228,16 @@ void tst_HistoryDialog::chartBarsAndAlarmDays()
     const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor highlight = chart.palette().color(QPalette::Highlight);
 
-    const auto columnCount = [&](const QDate& date, const QColor& colour) {
+    const auto columnCount = [&](const QImage& drawn, const QDate& date, const QColor& colour) {
         const QRect bar = chart.BarArea(date);
         int count = 0;
         for (int y = bar.top(); y <= bar.bottom(); ++y)
-            count += image.pixelColor(bar.center().x(), y) == colour ? 1 : 0;
+            count += drawn.pixelColor(bar.center().x(), y) == colour ? 1 : 0;
         return count;
     };
     const QRect plot = chart.BarArea(Today);
     QVERIFY(plot.isValid());
+    QCOMPARE(chart.ShownDays(), THistoryChart::MinDays);
     QVERIFY(!chart.BarArea(Today.addDays(-30)).isValid());
     QVERIFY(!chart.BarArea(Today.addDays(1)).isValid());
     QCOMPARE(chart.DayAt(plot.center()), Today);
@@ -242,17 +246,65 @@ void tst_HistoryDialog::chartBarsAndAlarmDays()
     // The 26th of November (10 hours) is the highest, the scale runs to 12 hours: wasted 600 of 36000 seconds.
     const QDate tall = Today.addDays(-20);
     const int height = plot.height() - 1;
-    QVERIFY(qAbs(columnCount(tall, highlight) - height * 600 / (12 * 3600)) <= 1);
-    // The 14th: 2 of 4 hours wasted, at the limit: its bar stands on yellow up to the top.
+    QVERIFY(qAbs(columnCount(image, tall, highlight) - height * 600 / (12 * 3600)) <= 1);
+    // The 14th: 2 of 4 hours wasted, at the limit: its wasted part is light yellow inside a one-pixel outline.
     const QDate alarm = Today.addDays(-2);
-    QVERIFY(qAbs(columnCount(alarm, highlight) - height * 7200 / (12 * 3600)) <= 1);
-    QVERIFY(columnCount(alarm, AlarmGround) >= height - height * 14400 / (12 * 3600) - 2);
+    const int alarmWasted = height * 7200 / (12 * 3600);
+    QVERIFY(qAbs(columnCount(image, alarm, AlarmGround) - (alarmWasted - 2)) <= 1);
+    QVERIFY(columnCount(image, alarm, highlight) <= 3);
+    const QRect alarmBar = chart.BarArea(alarm);
+    for (int y = alarmBar.top(); y < alarmBar.bottom() - alarmWasted - 1; ++y)
+        QVERIFY2(image.pixelColor(alarmBar.center().x(), y) != AlarmGround, qPrintable(QString::number(y)));
     for (const QDate& date : {Today, Today.addDays(-1), Today.addDays(-3), tall, Today.addDays(-12)})
-        QCOMPARE(columnCount(date, AlarmGround), 0);
-    // With the limit at 20 % the 12 %, 24 % and 25 % days are alarms too.
+        QCOMPARE(columnCount(image, date, AlarmGround), 0);
+    // With the limit at 20 % the 24 % of today is an alarm too: in its wasted part, not above it.
     chart.SetDays(record(), 20, Today);
     const QImage lower = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(lower.pixelColor(chart.BarArea(Today).center().x(), chart.BarArea(Today).top() + 1), AlarmGround);
+    QVERIFY(columnCount(lower, Today, AlarmGround) > 0);
+    QVERIFY(lower.pixelColor(plot.center().x(), plot.top() + 1) != AlarmGround);
+}
+
+// Widened, the chart shows more days, up to the limit of what it keeps.
+void tst_HistoryDialog::chartRangeFollowsTheWidth()
+{
+    THistoryChart chart;
+    chart.SetDays(record(), 50, Today);
+    chart.resize(chart.sizeHint());
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.ShownDays(), THistoryChart::MinDays);
+    QVERIFY(!chart.BarArea(Today.addDays(-40)).isValid());
+    chart.resize(60 * THistoryChart::SlotWidth + 80, 200);
+    QVERIFY2(chart.ShownDays() >= 55, qPrintable(QString::number(chart.ShownDays())));
+    QCOMPARE(chart.accessibleName(), QStringLiteral("Last %1 days").arg(chart.ShownDays()));
+    // The 6th of November, 40 days back, is shown now, with its bar.
+    const QRect bar = chart.BarArea(Today.addDays(-40));
+    QVERIFY(bar.isValid());
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(image.pixelColor(bar.center().x(), bar.bottom() - 2) != chart.palette().color(QPalette::Base));
+    chart.resize(THistoryChart::MaxDays * THistoryChart::SlotWidth + 400, 200);
+    QCOMPARE(chart.ShownDays(), THistoryChart::MaxDays);
+}
+
+// The table marks the days that reached the limit as the chart does, in colour and in words.
+void tst_HistoryDialog::tableMarksAlarmDays()
+{
+    auto* table = FDialog->findChild<QTableView*>(QStringLiteral("Table"));
+    table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
+    const auto share = [&](const QDate& date) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (table->model()->index(row, THistoryModel::hcDate).data().toString() == date.toString(Qt::ISODate))
+                return table->model()->index(row, THistoryModel::hcShare);
+        }
+        return QModelIndex();
+    };
+    const QModelIndex alarm = share(Today.addDays(-2));
+    QCOMPARE(alarm.data().toString(), QStringLiteral("50%"));
+    QCOMPARE(alarm.data(Qt::BackgroundRole).value<QColor>(), AlarmGround);
+    QVERIFY(alarm.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("limit reached")));
+    QVERIFY(!share(Today).data(Qt::BackgroundRole).isValid());
+    FDialog->SetDays(record(), 20, Today);
+    QCOMPARE(share(Today).data(Qt::BackgroundRole).value<QColor>(), AlarmGround);
 }
 
 void tst_HistoryDialog::chartIsEmptyWithoutDays()
