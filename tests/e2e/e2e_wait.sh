@@ -171,8 +171,8 @@ sleep 2.2
 wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"
 type_line 'fg'
 poll 2 waiting_for "sleep 30" || fail "fg did not count the job again: $(status_line)"
-sleep 2.2
-(($(wasted) >= stopped_at + 2)) || fail "the job after fg is not counted: $stopped_at s, then $(wasted) s"
+# Counted again: two more seconds within three ticks and a little (a tick counts the seconds up to it).
+poll 4 wasted_at_least $((stopped_at + 2)) || fail "the job after fg is not counted: $stopped_at s, then $(wasted) s"
 terminal send-keys -t e2e C-c
 poll 2 not_waiting || fail "the wait did not end: $(status_line)"
 type_line 'echo "after fg: $?"'

@@ -310,7 +310,7 @@ void tst_WaitCommand::stopsAndGoesOnWithItsCommand()
     ::kill(static_cast<pid_t>(command), SIGCONT);
     ::kill(static_cast<pid_t>(wait), SIGCONT);
     QTRY_COMPARE(stateOf(wait), u'S');
-    QCOMPARE(stateOf(command), u'S');
+    QTRY_COMPARE(stateOf(command), u'S');
     ::kill(static_cast<pid_t>(command), SIGTERM);
     QVERIFY(shell.waitForFinished(5000));
     QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
