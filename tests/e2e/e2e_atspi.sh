@@ -9,15 +9,10 @@ set -euo pipefail
 
 quobble=${1:?usage: e2e_atspi.sh PATH/TO/quobble}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [[ ${1:-} != --inside ]]; then
-    for tool in Xvfb xdotool dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (apt-get install xvfb xdotool dbus at-spi2-core)"; exit 77; }
-    done
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
-    # Everything below runs on a bus of its own, as a desktop session has one.
-    exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --inside "$quobble" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2)
-fi
-quobble=$2
+source "$here/e2e_session.sh"
+require_tools "xvfb xdotool dbus at-spi2-core" Xvfb xdotool dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
+on_own_session_bus "$@"
 
 source "$here/e2e_common.sh"
 show_on_failure+=("$work/tree")

@@ -37,6 +37,18 @@ poll() {
     return 1
 }
 
+# settle COMMAND...: returns once what COMMAND prints stays the same for a tenth of a second, or after two seconds: a
+# window manager frames and places a new window in steps.
+settle() {
+    local before="" now
+    for _ in $(seq 20); do
+        now=$("$@")
+        [[ $now == "$before" ]] && return 0
+        before=$now
+        sleep 0.1
+    done
+}
+
 # start_xvfb [WIDTHxHEIGHT]: a private X server (1280x1024 unless told) on a display it picks itself, announced once
 # it accepts connections; exports DISPLAY, and keeps the server's process in xvfb_pid.
 start_xvfb() {

@@ -9,16 +9,13 @@ set -euo pipefail
 
 quobble=${1:?usage: e2e_desktop.sh PATH/TO/quobble openbox|icewm}
 wm=${2:?usage: e2e_desktop.sh PATH/TO/quobble openbox|icewm}
-for tool in Xvfb xdotool xprop xwininfo xrdb dbus-run-session "$wm"; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (apt-get install xvfb xdotool x11-utils x11-xserver-utils dbus-daemon $wm)"
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/e2e_session.sh"
+require_tools "xvfb xdotool x11-utils x11-xserver-utils dbus-daemon $wm" Xvfb xdotool xprop xwininfo xrdb dbus-run-session "$wm"
 # The window's figures are read through the session bus, as "quobble status" does.
-[[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || exec dbus-run-session -- "$0" "$@"
+on_own_session_bus "$@"
 
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+source "$here/e2e_common.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
@@ -60,13 +57,7 @@ launch() {
     "$quobble" >"$work/quobble.log" 2>&1 &
     quobble_pid=$!
     poll 15 find_window || fail "no visible window titled Quobble"
-    local before="" now
-    for _ in $(seq 20); do
-        now=$(frame "$window")
-        [[ $now == "$before" ]] && break
-        before=$now
-        sleep 0.1
-    done
+    settle frame "$window"
 }
 exited() { ! kill -0 "$quobble_pid" 2>/dev/null; }
 finish() {

@@ -8,15 +8,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [[ ${1:-} != --inside ]]; then
-    quobble=${1:?usage: e2e_wait.sh PATH/TO/quobble}
-    for tool in Xvfb dbus-run-session tmux; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (apt-get install xvfb dbus tmux)"; exit 77; }
-    done
-    # Everything below runs on a session bus of its own, as a desktop session has one.
-    exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --inside "$quobble" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2)
-fi
-quobble=$2
+source "$here/e2e_session.sh"
+quobble=${1:?usage: e2e_wait.sh PATH/TO/quobble}
+require_tools "xvfb dbus tmux" Xvfb dbus-run-session tmux
+on_own_session_bus "$@"
 
 source "$here/e2e_common.sh"
 start_xvfb

@@ -45,14 +45,7 @@ launch() {
     "$quobble" >"$work/quobble.log" 2>&1 &
     quobble_pid=$!
     poll 15 find_window || fail "no visible window titled Quobble"
-    # The window manager frames and places the window; wait until it has settled where it stays.
-    local before="" now
-    for _ in $(seq 20); do
-        now=$(frame_corner)
-        [[ $now == "$before" ]] && break
-        before=$now
-        sleep 0.1
-    done
+    settle frame_corner
 }
 exited() { ! kill -0 "$quobble_pid" 2>/dev/null; }
 # finish HOW: ends the program by SIGTERM ("term") or waits for it to end by itself; it must exit with status 0.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 inline const QString SettingsLockName = QStringLiteral("QOB.INI.lock");
@@ -118,3 +120,32 @@ inline mode_t modeOf(const QString& path)
     ::stat(QFile::encodeName(path).constData(), &status);
     return status.st_mode & 07777;
 }
+
+// While it lives, the files this process writes may grow to `bytes` only, as on a full disk: a write past that fails
+// (EFBIG, "File too large") rather than stopping the process with SIGXFSZ. Lift() ends the limit early; going, it
+// puts back the limit and the signal's handling as they were.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes) : FHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FBefore);
+        const rlimit small {bytes, FBefore.rlim_max};
+        FApplied = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        Lift();
+        std::signal(SIGXFSZ, FHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    bool Applied() const { return FApplied; }
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &FBefore); }
+
+private:
+    rlimit FBefore {};
+    void (*FHandler)(int);
+    bool FApplied = false;
+};

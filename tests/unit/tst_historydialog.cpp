@@ -17,15 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 class tst_HistoryDialog : public QObject
 {
@@ -444,18 +441,11 @@ void tst_HistoryDialog::exportFailureKeepsTheOldFile()
     const QByteArray csv(size, 'n');
     FDialog->SetSource([&] { return csv; }, folder.path());
 
-    rlimit oldLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&] {
-        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-        std::signal(SIGXFSZ, oldHandler);
-    });
-    const rlimit small {1024, oldLimit.rlim_max};
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    TFileSizeLimit full(1024);
+    QVERIFY(full.Applied());
     TMessageBoxCatcher boxes;
     QVERIFY(!FDialog->ExportTo(path));
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    full.Lift();
 
     QCOMPARE(boxes.Texts(), QStringList {QStringLiteral("Unable to write to %1: File too large").arg(path)});
     QCOMPARE(readBytes(path), old);

@@ -11,9 +11,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
+#include <optional>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 class tst_IniFile : public QObject
@@ -219,13 +218,7 @@ void tst_IniFile::writeFailure()
 
     const QByteArray old = "; mine\n[Settings]\nLeft=1\n";
     QString path = FPath;
-    rlimit oldLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&] {
-        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-        std::signal(SIGXFSZ, oldHandler);
-    });
+    std::optional<TFileSizeLimit> full;
     QLockFile otherWriter(FPath + QStringLiteral(".lock"));
 
     if (setup == QStringLiteral("directory")) {
@@ -238,8 +231,8 @@ void tst_IniFile::writeFailure()
     } else if (setup == QStringLiteral("disk full")) {
         writeBytes(FPath, old);
         // Files may grow to 1 KiB only: the lock file fits, the new content does not, as on a full disk.
-        const rlimit small {1024, oldLimit.rlim_max};
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        full.emplace(1024);
+        QVERIFY(full->Applied());
     } else if (setup == QStringLiteral("turn held")) {
         writeBytes(FPath, old);
         QVERIFY(otherWriter.tryLock(0));
@@ -266,7 +259,7 @@ void tst_IniFile::writeFailure()
         message = error.Message();
         what = QString::fromStdString(error.what());
     }
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    full.reset();
     // The path, then why, in the system's words where it has them.
     const QString start = QStringLiteral("Unable to write to %1: ").arg(path);
     QVERIFY2(message.startsWith(start) && message.mid(start.size()).startsWith(reason), qPrintable(message));
