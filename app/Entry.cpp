@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RunQuobble: the command line read, then the command or the window.
+// RunWindow: the window's start; RunQuobble: the command line read, then the command or the window.
 #include "app/Entry.h"
 
 #include "app/BusNames.h"
 #include "app/CommandLine.h"
-#include "app/Commands.h"
+#include "app/Launch.h"
 #include "app/Main.h"
 #include "app/WaitService.h"
 #include "dialogs/HelpMe.h"
@@ -73,11 +73,6 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
 
 int RunQuobble(int& argc, char** argv, const TStartupStep& step)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine command = ParseCommandLine(arguments);
-    if (command.Kind == TCommandLine::ckWindow)
-        return RunWindow(argc, argv, step);
-    return RunCommand(command, argc, argv);
+    return RunCommandLine(argc, argv,
+                          [&](int& windowArgc, char** windowArgv) { return RunWindow(windowArgc, windowArgv, step); });
 }

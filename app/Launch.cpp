@@ -44,13 +44,18 @@ int runWindowModule(int& argc, char** argv)
 
 } // namespace
 
-int LaunchQuobble(int& argc, char** argv)
+int RunCommandLine(int& argc, char** argv, const std::function<int(int& argc, char** argv)>& runWindow)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const TCommandLine command = ParseCommandLine(arguments);
     if (command.Kind == TCommandLine::ckWindow)
-        return runWindowModule(argc, argv);
+        return runWindow(argc, argv);
     return RunCommand(command, argc, argv);
+}
+
+int LaunchQuobble(int& argc, char** argv)
+{
+    return RunCommandLine(argc, argv, runWindowModule);
 }

@@ -305,14 +305,19 @@ void TFormMain::ButtonWaitMouseUp()
     setButtonShowHint(FHintSetting);
     FWaiting = false;
     FTime.SetHeld(false);
-    ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
+    showRestingCaption();
 }
 
 void TFormMain::showWaitingFace()
 {
     // A press shows its own caption until it is released.
     if (FHold->Idle())
-        ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
+        showRestingCaption();
+}
+
+void TFormMain::showRestingCaption()
+{
+    ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
 }
 
 TWaitingUnion::TSource TFormMain::BeginWaiting()

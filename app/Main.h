@@ -114,8 +114,9 @@ private:
     void checkMenuItems();
     void popupMenuOverButton();
     void setButtonShowHint(bool show);
-    // The button's caption when nothing presses it: waiting while anything waits.
+    // The button's caption when nothing presses it: waiting while anything waits; not while a press shows its own.
     void showWaitingFace();
+    void showRestingCaption();
     // True when the colour changed.
     bool setBarColor(const QColor& color);
     // Adds this run's unsaved seconds and clicks to the history file; a failure is reported once a run and never
