@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Where the window's service is on the session bus, for the service and for the commands that call it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TButtonHold: mouse and key events on the button turned into its hold, and a held key's repeats told from new presses.
 #include "app/ButtonHold.h"
 

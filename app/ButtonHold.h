@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TButtonHold: the counting button's presses, releases and keyboard clicks, and a hold that ends when it is taken
 // away.
 #pragma once

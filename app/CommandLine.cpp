@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The command line read with QCommandLineParser: the window's options, then one parser per command.
 #include "app/CommandLine.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The command line: the window, or one of the commands that talk to the window that runs.
 #pragma once
 

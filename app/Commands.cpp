@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The commands: toggle, status and a recorded wait talk to the running window; a wait runs its command; the shell
 // hooks; help, version and mistakes.
 #include "app/Commands.h"

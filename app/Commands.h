@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The commands that talk to the running window over the session bus, and what they print.
 #pragma once
 

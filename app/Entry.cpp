@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // RunWindow: the window's start; RunQuobble: the command line read, then the command or the window.
 #include "app/Entry.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // RunQuobble: the program's start, for the window and for every command.
 #pragma once
 

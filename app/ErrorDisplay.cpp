@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The default error display: a message box owned by the window in front; Guarded around the handlers that can fail.
 #include "app/ErrorDisplay.h"
 

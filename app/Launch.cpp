@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // LaunchQuobble: a command run at once, or the window's module found beside the program, loaded and run.
 #include "app/Launch.h"
 

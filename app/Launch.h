@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // LaunchQuobble: how the installed program starts, loading the window only when it is asked for; RunCommandLine, the
 // dispatch it shares with the window's own start.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFormMain: design, ticks, presses and clicks, the bar and its colour, the value colours on any window colour, the
 // settings read at the start and written at the close, the history fed every second.
 #include "app/Main.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFormMain: the main window, its counting, its settings and the history it feeds.
 #pragma once
 

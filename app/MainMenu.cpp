@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFormMain: the context menu and the window's commands (limit, hint, About, Help, History, Exit), the double-click
 // and the help request, and the menu from the keyboard.
 #include "app/ErrorDisplay.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The program's entry: the start as installed, nothing else.
 #include "app/Launch.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The shell hooks, compiled in from resources/shell/, with the program's own path put in.
 #include "app/ShellInit.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The shell hooks "quobble shell-init" prints, and a word quoted for each shell.
 #pragma once
 

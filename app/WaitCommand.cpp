@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // RunWait: the command started with vfork and exec, followed through its stops with waitpid, and the window's wait
 // held over the session bus while it runs.
 #include "app/WaitCommand.h"

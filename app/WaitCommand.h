@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // RunWait: "quobble wait COMMAND", the command run in the terminal as it is while the window counts it as waiting.
 #pragma once
 

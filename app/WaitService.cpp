@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TWaitService: leases on the window's waiting, their ends, the properties and their change signal.
 #include "app/WaitService.h"
 

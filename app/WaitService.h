@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TWaitService: the window's waiting on the session bus, for the commands and other programs.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The window's module: the one entry the program looks up in it once it has read a command line that asks for the
 // window.
 #include "app/Entry.h"

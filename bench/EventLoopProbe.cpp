@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TEventLoopProbe: the beat timer, the History item triggered and its first frame, the report and the close.
 #include "EventLoopProbe.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TEventLoopProbe: how long the main window's event loop stalls, how long History takes to open and Exit to end, for
 // the history benchmark.
 #pragma once

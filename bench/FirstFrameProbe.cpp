@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFirstFrameProbe: its command line, the start-up marks, the first frame's report and the memory report.
 #include "FirstFrameProbe.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFirstFrameProbe: when a window's first frame reached the screen, and the memory the process used, for the
 // benchmarks.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The baseline: the least a Qt program needs to show a tool window of the main window's size.
 #include "FirstFrameProbe.h"
 

@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # shellcheck shell=bash
 # Shared by the benchmark scripts (sourced): the private session bus and X server, the build folder, a clean
 # environment, medians and quartiles.

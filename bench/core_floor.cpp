@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The floor of any command written with Qt: a program that loads QtCore and QtDBus, as quobble's commands do, and
 // does nothing with them.
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The floor: what any Qt program pays to show the main window's text. The same tool window, its six labels, button
 // and bar, built in code with the same fonts and texts, and nothing else: no settings file, menu, dialog, icon,
 // cursor or signal handling. With --tick the total label changes once a second, as the real one does while idle.

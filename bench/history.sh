@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # What the history costs the window, beside its baselines in one run: the longest stall of the event loop over a
 # minute that holds a save, and Exit, with 3 million days against an empty history (and two sizes between); then
 # the CPU of the window with History open over 20 years of days against the window alone, and History's opening.

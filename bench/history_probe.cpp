@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The program's own start with the event-loop probe on the main window, for the history benchmark.
 #include "EventLoopProbe.h"
 #include "app/Entry.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
 # window and `xclock -update 1`, all shown on one private X server over the same time.
 # Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 60; a few seconds do for a quick check)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Which mappings cost the real main window memory that the floor does not pay: both programs run one after the
 # other on a private X server, /proc/PID/smaps is read 2 s after each window shows, and the resident and
 # proportional sizes are summed per mapped file (anonymous memory and the heap under their own names).

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The program's own start with a first-frame probe on the main window.
 #include "FirstFrameProbe.h"
 #include "app/Entry.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Start-up time and memory of the real main window against the floor (a Qt window showing the same text) and a bare
 # Qt window, in interleaved rounds. Usage: bench/startup.sh [-b BUILD_DIR] [-n ROUNDS]   (default 30)
 set -euo pipefail

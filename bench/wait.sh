@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # What "quobble wait" and the bash hooks cost, each against its baselines in one run, with the real window running:
 # quobble wait -- true against true and against one dbus-send call to the window, in interleaved rounds; and a prompt
 # after a short command with the bash hooks loaded against one without.

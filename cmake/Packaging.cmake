@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The Debian package: `cpack -G DEB` in the build folder makes quobble_<version>_<arch>.deb from the install rules.
 set(CPACK_PACKAGE_NAME quobble)
 set(CPACK_PACKAGE_VENDOR "Orvalin")

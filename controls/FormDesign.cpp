@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // What every form shares: fonts in pixels as designed, and the outer corner of a window's frame.
 #include "controls/FormDesign.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // What every form of the program shares, whichever layer it lives in.
 #pragma once
 

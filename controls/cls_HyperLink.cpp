@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THyperLink: construction, properties, the shared prefixes, activation and its events, the menu and the clipboard,
 // the hand cursor.
 #include "controls/cls_HyperLink.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THyperLink, the link control: its properties, events, menu and hand cursor, and the prefixes all links share.
 #pragma once
 

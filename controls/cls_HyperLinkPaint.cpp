@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THyperLink as it is drawn: the underlined text in the link or visited colour, the size it takes from its text
 // and the hint that shows the whole address when the text does not.
 #include "controls/cls_HyperLink.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The alarm: a wasted share that has reached the limit the person picked. The main window's bar, the history's
 // chart and its table all show it the same way.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The build-time facts, read from the generated BuildInfoValues.h, which no other unit includes.
 #include "core/BuildInfo.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Facts fixed when the program is built (the project version and the cache variables in CMakeLists.txt).
 #pragma once
 

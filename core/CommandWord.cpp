@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The command word of a shell command line: words read as the shells split and unquote them, as far as the first
 // command word needs.
 #include "core/CommandWord.h"

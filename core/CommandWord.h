@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Which shell command lines count as waiting: the command word of a line and the commands that never count.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Contrast ratios by the accessibility guidelines' formula, and the readable shade of a design colour.
 #include "core/Contrast.h"
 

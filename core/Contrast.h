@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Text colours that stay readable on whatever window colour the desktop's palette gives: the colours the forms were
 // designed with are kept exactly on a light background; on a dark one each becomes the colour of the same hue that
 // reaches the contrast the web's accessibility guidelines ask of text.

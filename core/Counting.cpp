@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Two-digit fields, durations, the share as 80-bit extended arithmetic gives it, and the second counter.
 #include "core/Counting.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The arithmetic behind the main window's display: no widgets, so it can be checked on its own.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Seconds and clicks given to their local dates, split at midnight; the history file's CSV text read and written.
 #include "core/History.h"
 

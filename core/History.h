@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The per-day history: this run's seconds and clicks by the date they belong to, and the CSV text they are kept in.
 #pragma once
 

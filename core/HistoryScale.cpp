@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THourScale: the chart's lines in whole hours, and the heights of bars on them, without overflow.
 #include "core/HistoryScale.h"
 

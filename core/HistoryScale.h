@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THourScale: the history chart's height in lines a whole number of hours apart, and bar heights on it, for any count
 // the history file holds.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THistoryStore: saving this run's unsaved figures into the history file on a thread of their own, and reading it
 // back.
 #include "core/HistoryStore.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THistoryStore: this run's figures added to the history file under its lock, on a thread of their own, the file read
 // only when needed.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TIniFile: the settings text read from disk once, each write taken to the file under the writers' lock.
 #include "core/IniFile.h"
 

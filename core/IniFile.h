@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TIniFile: the settings file on disk, read once and written through at once.
 #pragma once
 

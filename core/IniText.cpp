@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TIniText: the lines parsed once, the reading rules, and edits that keep every other byte.
 #include "core/IniText.h"
 

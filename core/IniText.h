@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TIniText: the settings file's text in memory, read and changed by section and key.
 #pragma once
 

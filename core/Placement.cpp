@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The placement rules: a window that can be grabbed, and a window beside another.
 #include "core/Placement.h"
 

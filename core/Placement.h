@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Where windows go on the screen, as geometry alone: where the main window opens, and a window beside another.
 #pragma once
 

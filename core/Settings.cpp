@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // What a start reads from the settings file and what a close writes, in their order.
 #include "core/Settings.h"
 

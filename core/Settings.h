@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TSettings: what the main window keeps between runs, read from and written to the settings file.
 #pragma once
 

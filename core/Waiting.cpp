@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TWaitingUnion: the union of the waiting sources, measured in whole seconds of the run.
 #include "core/Waiting.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TWaitingUnion: which of the seconds counted in a run were spent waiting, whatever says so.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TAboutBox: its design, the version text and the links, made afresh for every request.
 #include "dialogs/About.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The information dialogs' shared looks: fonts, a fixed size, centring and labels that size themselves; the links'
 // failures reported.
 #include "dialogs/DialogDesign.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TFormHelpMe: only its frame at construction, its widgets built on the first showing and kept.
 #include "dialogs/HelpMe.h"
 

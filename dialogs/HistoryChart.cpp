@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THistoryChart: the scale, the bars and the alarm days, drawn in the palette's colours.
 #include "dialogs/HistoryChart.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THistoryDialog: the totals, the chart, the table, Export, Open Folder and its place beside the main window.
 #include "dialogs/HistoryDialog.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // THistoryModel: rows, texts, the numbers to sort by, and refreshes that touch only the rows that changed.
 #include "dialogs/HistoryModel.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Whether an X server or a Wayland compositor answers, asked on its socket before Qt tries, and the sentence when
 // none does.
 #include "platform/Display.h"

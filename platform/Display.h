@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Start-up decisions about the windowing system, made before the application object exists.
 #pragma once
 

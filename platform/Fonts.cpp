@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Font substitutions registered with Qt, and the forms' fonts at their sizes in pixels.
 #include "platform/Fonts.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The forms' fonts: metric-compatible substitutes for the families they name, and their sizes in pixels.
 #pragma once
 

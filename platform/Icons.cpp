@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The program icon, built from the compiled-in 32 x 32 hourglass.
 #include "platform/Icons.h"
 

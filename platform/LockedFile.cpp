@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TLockedFile: the lock, the whole read, the atomic replacement and the copies a killed writer left.
 #include "platform/LockedFile.h"
 

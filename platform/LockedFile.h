@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TLockedFile: a small file that running copies of the program replace whole, one writer at a time; SaveWhole, the
 // atomic replacement alone.
 #pragma once

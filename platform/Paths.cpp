@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The XDG rules for the settings file and the data folder, the password database's home folder as the last resort.
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Where the settings file and the data folder live, by the XDG rules.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // ShellOpen: the address read as a URL (or a local path) and handed to QDesktopServices.
 #include "platform/ShellOpen.h"
 

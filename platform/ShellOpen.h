@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // ShellOpen: asks the desktop to open an address, with a shell-style result.
 #pragma once
 

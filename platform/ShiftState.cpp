@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // A Qt mouse event's modifiers and buttons as a TShiftState.
 #include "platform/ShiftState.h"
 

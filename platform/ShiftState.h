@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TShiftState: the one-byte set of modifier keys and mouse buttons that goes with a mouse event.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TSignalWatcher: the self-pipe, the handlers and the notifier that reads the pipe on the event loop.
 #include "platform/SignalWatcher.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TSignalWatcher: signals of the operating system delivered on the event loop.
 #pragma once
 

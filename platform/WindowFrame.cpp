@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The frame's outer corner from _NET_FRAME_EXTENTS or the frame window, asked through xcb.
 #include "platform/WindowFrame.h"
 

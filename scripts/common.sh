@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 # shellcheck shell=bash
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Renders the themed icons (resources/hicolor/<size>x<size>/apps/org.example.Quobble.png) from resources/quobble.svg,
 # the one drawing they come from. Run it after changing the SVG and commit the PNGs with it; the build only copies
 # them. Needs rsvg-convert (apt-get install librsvg2-bin).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Installs what is missing, builds Quobble with warnings as errors and runs every test headless.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

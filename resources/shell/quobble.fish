@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Quobble's hooks for fish, from "quobble shell-init fish": a command line that ran for at least QUOBBLE_THRESHOLD
 # seconds (default 10) is reported to the Quobble window as a wait that has just ended, unless its command is one of
 # QUOBBLE_IGNORE. Interactive shells only; sourced twice, it hooks once.

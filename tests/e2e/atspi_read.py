@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Reads the Quobble window as a screen reader does, through AT-SPI, and prints one line per part that shows
 # something: "ROLE|NAME|DESCRIPTION|VALUE|LABELLED-BY". Used by e2e_atspi.sh.
 import sys

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The real program as a screen reader sees it: on a private session bus with the accessibility bus running, its
 # window is read through AT-SPI (what Orca reads): the three values with what each one is, the button's caption,
 # the bar's value; then again while the button is held. The day's waiting is then in history.csv and, after a

@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # shellcheck shell=bash
 # What the end-to-end scripts share (sourced): a scratch folder cleaned up on exit with every process started, a
 # failure that shows the program's output, polling, and a private X server.

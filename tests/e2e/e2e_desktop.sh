@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The real program under a real window manager on screens of several sizes, at normal and at double scale
 # (Xft.dpi 192, as desktops set it): the stored place round trip over several unmoved runs and after a move, a
 # stored place out of reach, the History window's place and size beside the main window, the History window kept

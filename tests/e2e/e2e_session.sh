@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # shellcheck shell=bash
 # Sourced first by the end-to-end scripts that talk to the window over the session bus: the tools they need, and a
 # session bus of their own, as a desktop session has one (never the desktop's).

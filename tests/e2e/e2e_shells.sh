@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The shell hooks in real interactive bash, zsh and fish under tmux, each with "eval "$(quobble shell-init SHELL)""
 # (fish: "| source") in its start-up file, against the real window on a private X server and session bus: a long
 # command line is counted, a short one starts no process, an ignored one (the default list, and QUOBBLE_IGNORE set in

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # "quobble wait", "toggle" and "status" against the real window, on a private X server and session bus, read as the
 # user reads it (quobble status) and at the end as a screen reader does: a wait adds its seconds, overlapping waits
 # count once, the command's status passes through, Ctrl+C and Ctrl+Z in a real terminal (tmux), the switch, a killed

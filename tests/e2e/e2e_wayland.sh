@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The real program under a real Wayland compositor (weston, headless): pure Wayland keeps the stored place, since
 # no program can learn its window's place there; with XWayland the program uses X11, asks to stay on top, and
 # stores where its window really is.

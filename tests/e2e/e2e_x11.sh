@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # The real program on a real X server, driven with the mouse and keyboard as a person would, bare or under a real
 # window manager: placement and its round trip through QOB.INI, window kind and stacking, the yellow alarm, clicks
 # in the caption, the Ctrl reset, holds that lose the mouse (Menu key, minimise), Space held, the menu's Exit, and

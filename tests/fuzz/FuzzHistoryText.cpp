@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // FuzzHistoryText: reading, writing back, adding up, scaling and exporting one history text.
 #include "fuzz/FuzzHistoryText.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // FuzzHistoryText: the checks the fuzzer makes of one history file's text, shared with tst_history's replay of the
 // seeds.
 #pragma once

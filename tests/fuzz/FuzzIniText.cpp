@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // FuzzIniText: every name pair read, a write, and a second write against a fresh parse of the result.
 #include "fuzz/FuzzIniText.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // FuzzIniText: the checks the fuzzer makes of one input, shared with tst_initext's replay of the seeds.
 #pragma once
 

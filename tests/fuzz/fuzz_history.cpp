@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // libFuzzer entry for the history file's text: reading, writing back, adding up, the chart's scale and the export.
 #include "fuzz/FuzzHistoryText.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // libFuzzer entry for the settings file's text: reading and editing in memory.
 #include "fuzz/FuzzIniText.h"
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Runs the fuzzers of the settings text and of the history text for a bounded time each, building them with clang
 # first where BUILD_DIR does not hold them yet (the test command's sanitizer build, made with clang, already does).
 # usage: run_fuzz.sh BUILD_DIR SECONDS

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Builds the Debian package from the build folder into a scratch folder, unpacks it, and checks its control fields
 # and that it holds the program, its desktop entry, metainfo and icons under /usr.
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Installs the build under an unusual prefix in a scratch DESTDIR and checks what the desktop will find there: the
 # file list, the names that tie entry, metainfo and icons together, the icon sizes, and the validators' verdicts.
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Fails when a C++ file differs from what clang-format makes of it with the committed .clang-format. The files are
 # formatted with clang-format 14 (Debian 12's); other major versions lay some constructs out differently, so the
 # check uses clang-format-14 where it is installed, and is skipped (exit 77) with a note where only another is.

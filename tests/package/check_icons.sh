@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Fails when the committed themed icons are not what resources/quobble.svg renders to: the SVG was changed without
 # running scripts/render-icons.sh. Exits 77 (skipped) without rsvg-convert.
 set -euo pipefail

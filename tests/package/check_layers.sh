@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Fails when a file of one layer includes a header of a layer above it. The build already refuses such an include
 # in a layer's own units; this also catches one in a header that only the layers above ever compile.
 # usage: check_layers.sh SOURCE_DIR

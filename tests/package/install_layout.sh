@@ -1,4 +1,4 @@
-# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-License-Identifier: Unlicense
 # Shared by check_desktop.sh and check_deb.sh: what an install puts under its prefix, and the checks that read it.
 # shellcheck shell=bash
 
@@ -94,9 +94,9 @@ check_install_tree() {
     local copyright=$root/share/doc/quobble/copyright
     head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in Debian's machine-readable format"
-    grep -qx 'License: GPL-3+' "$copyright" || fail "the copyright file does not name GPL-3+"
-    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
-        fail "the metainfo's project licence is not GPL-3.0-or-later"
+    grep -qx 'License: Unlicense' "$copyright" || fail "the copyright file does not name the Unlicense"
+    grep -q '<project_license>Unlicense</project_license>' "$metainfo" ||
+        fail "the metainfo's project licence is not the Unlicense"
 }
 
 # validate_desktop_files ROOT: the freedesktop validators' verdicts; returns 77 when they are not installed.

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TLinkFixture: one link on a plain form for the link control's tests, and helpers that read what it drew.
 #pragma once
 

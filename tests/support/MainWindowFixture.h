@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TMainWindowFixture: the main window on a hand-moved clock, with its files in a temporary folder.
 #pragma once
 

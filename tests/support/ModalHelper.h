@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Answers to modal dialogs, so code that blocks on one goes on: whenModal for any dialog, TMessageBoxCatcher for
 // message boxes.
 #pragma once

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // What the tests of the settings file and the history file set up and look at: the files' bytes and names, and
 // helpers that write, read and list them.
 #pragma once

@@ -1,2 +1,2 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The widget tests' precompiled headers are built with this unit.

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TUrlCatcher: the desktop's stand-in while it lives, so that no test starts a browser or a mail program.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // TUserFolders: a fresh temporary folder that stands in for the user's configuration and data folders.
 #pragma once
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Closes as the program does, writing the settings file, for the tests of tst_settingswriters that kill it, run two
 // at once, or run it with little memory.
 //   ini_writer FILE loop BASE          prints "ready", then closes with Left = BASE, BASE+1, ... until killed

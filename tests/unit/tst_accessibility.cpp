@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // What a screen reader and a person on a dark or high-contrast desktop get from the windows: the values read on
 // demand, what each of them is, the button's caption, the bar's value and alarm; every value and link readable on
 // the face it is drawn on, and the design's own colours where the face is light.

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Holding the counting button with the keyboard, and a hold taken away before its release: the counting must never
 // stick, and a repeat of a held key is no click.
 #include "app/ButtonHold.h"

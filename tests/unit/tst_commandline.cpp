@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The command line as read, and the one line "quobble status" prints.
 #include "app/CommandLine.h"
 #include "app/Commands.h"

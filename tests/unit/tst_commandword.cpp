@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Which command lines count as waiting: the command word of a line as the shells read it, and the ignored commands.
 #include "core/CommandWord.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The arithmetic behind the display: two-digit fields, durations and the wasted percentage.
 #include "core/Counting.h"
 

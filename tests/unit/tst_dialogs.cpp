@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The About box and the help dialog: their texts, their links and how they close.
 #include "controls/cls_HyperLink.h"
 #include "core/BuildInfo.h"

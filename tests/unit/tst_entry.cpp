@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The real executable: how it starts without a reachable display and how it ends on a termination signal.
 #include "TestPaths.h"
 #include "support/UserFolders.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The main window as designed: its kind, size, place and focus, each label's text, place, font and colour, the
 // real timer, and a close that ends the program.
 #include "app/Main.h"

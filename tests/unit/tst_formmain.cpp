@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The main window as a user drives it: ticks, presses with modifiers, clicks, the bar and its colour.
 #include "app/Main.h"
 #include "core/Alarm.h"

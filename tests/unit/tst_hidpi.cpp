@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The windows at a scale factor of 2: every part drawn with twice the pixels each way, nothing cut off.
 #include "app/Main.h"
 #include "controls/cls_HyperLink.h"

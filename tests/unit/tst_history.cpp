@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The per-day history: which date each counted second and click goes to, and the CSV text it is kept in.
 #include "TestPaths.h"
 #include "core/History.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The history dialog on a fixed record: its totals, the table and its sorting, the chart's bars and alarm days read
 // from the pixels, refreshing without resetting, Export and Open Folder.
 #include "core/Counting.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The history file as the program keeps it: saved and read back, two running copies adding up, lines it cannot read
 // kept, a file it cannot write or read said once while counting goes on; and the main window feeding it.
 #include "core/HistoryStore.h"

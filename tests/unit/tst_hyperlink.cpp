@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The link control: construction, properties and the shared prefixes, a link loaded from a form.
 #include "controls/cls_HyperLink.h"
 #include "support/LinkFixture.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The themed icons, rendered from the SVG drawing and committed: each size shows the hourglass, and the 32 px one is
 // the program's own 32 x 32 icon.
 #include "TestPaths.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The settings file on disk: read once, written through whole under the writers' turn, failures and permissions.
 #include "core/Errors.h"
 #include "core/IniFile.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The settings file's text in memory: the reading rules, the bytes a write keeps, and edits that agree with a fresh
 // parse of their result.
 #include "TestPaths.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The link control in use: activation and its events, the mouse, its menu and the clipboard.
 #include "controls/cls_HyperLink.h"
 #include "support/LinkFixture.h"

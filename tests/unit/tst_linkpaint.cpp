@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The link control as it is drawn: text, underline, background, size, hint and cursor.
 #include "TestPaths.h"
 #include "controls/cls_HyperLink.h"

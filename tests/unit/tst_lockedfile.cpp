@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // A file replaced whole under the writers' turn: what a read gives, who may replace, and what a killed writer left.
 #include "platform/LockedFile.h"
 #include "support/TestFiles.h"

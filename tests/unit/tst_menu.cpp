@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The context menu and the window commands: limit, hint, About, Help, Exit, double-click and F1.
 #include "app/Main.h"
 #include "core/Alarm.h"

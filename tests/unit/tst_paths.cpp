@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Where the program keeps its files, for every way the environment can name (or fail to name) the folders.
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Where windows go: a stored place the person can still grab, the design place, and a window beside another.
 #include "core/Placement.h"
 

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The main window's settings file: what a start reads, what a close writes, and a close that cannot write.
 #include "app/Main.h"
 #include "support/MainWindowFixture.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Programs closing as Quobble does, writing the settings file: one after the other, at once, killed while they
 // write, and short of memory.
 #include "TestPaths.h"

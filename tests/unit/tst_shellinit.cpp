@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The shell hooks as each real shell reads them: the program's path taken as it is whatever it holds, hooks that
 // parse, that leave a shell that is not interactive alone and that hook once however often they are evaluated.
 #include "TestPaths.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // Opening an address through the desktop: what arrives, and the shell-style result.
 #include "platform/ShellOpen.h"
 #include "support/UrlCatcher.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The program's start as the executable runs it, in this process: what exists at each step and what "Help..."
 // opens.
 #include "app/Entry.h"

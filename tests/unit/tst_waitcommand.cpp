@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The real "quobble wait" without a window: the command's status and its own errors as a shell sees them, what the
 // command is started with, and the signals: which pass on, which the command alone gets, a stop followed.
 #include "TestPaths.h"

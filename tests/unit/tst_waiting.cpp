@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The one rule for wasted time: the union of every source of waiting, in whole seconds of the run.
 #include "core/Waiting.h"
 

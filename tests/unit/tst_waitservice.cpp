@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Unlicense
 // The window's service on a private session bus: waits as leases that always end, caps and bad input, the
 // properties and their change signal, one window per session. Runs under dbus-run-session.
 #include "TestPaths.h"
