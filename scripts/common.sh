@@ -27,14 +27,18 @@ install_optional_packages() {
     done
 }
 
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
     fonts-liberation)
 
-# configure BUILD_DIR [extra cmake arguments...]: a Release build unless the arguments say otherwise.
+# configure BUILD_DIR [extra cmake arguments...]: a Release build unless the arguments say otherwise. A new build
+# folder is made for Ninja, which keeps both cores busy where make leaves one idle between targets; a folder made
+# before keeps the generator it was made with.
 configure() {
     local build_dir=$1
     shift
-    cmake -S "$QUOBBLE_SOURCE_DIR" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    local -a generator=()
+    [[ -f $build_dir/CMakeCache.txt ]] || generator=(-G Ninja)
+    cmake -S "$QUOBBLE_SOURCE_DIR" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
 
 # build BUILD_DIR [TARGET]: everything, or one target and what it needs.
