@@ -13,7 +13,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 require_tools "xvfb xdotool x11-utils x11-xserver-utils dbus-daemon $wm" Xvfb xdotool xprop xwininfo xrdb dbus-run-session "$wm"
 # The window's figures are read through the session bus, as "quobble status" does.
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 quobble=${1:?usage: e2e_wait.sh PATH/TO/quobble}
 require_tools "xvfb dbus tmux" Xvfb dbus-run-session tmux
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 start_xvfb
@@ -37,6 +37,10 @@ wasted() { seconds_of "$(status_line | sed -n 's/^wasted \([^,]*\),.*/\1/p')"; }
 waiting_for() { [[ $(status_line) == *", waiting"*"$1"* ]]; }
 not_waiting() { [[ $(status_line) == *", not waiting" ]]; }
 wasted_is() { [[ $(wasted) == "$1" ]]; }
+total() { seconds_of "$(status_line | sed -n 's/.*, total \([^,]*\),.*/\1/p')"; }
+total_is_not() { [[ $(total) != "$1" ]]; }
+# next_tick: returns once the window has counted another second, and with it the part of one that ended before.
+next_tick() { poll 3 total_is_not "$(total)" || fail "no tick within 3 s: $(status_line)"; }
 # expect_wasted SECONDS WHAT: the window reaches SECONDS wasted within two ticks and stays there a tick longer.
 expect_wasted() {
     poll 3 wasted_is "$1" || fail "$2: wasted reads $(wasted) s, not $1 s ($(status_line))"
@@ -161,6 +165,7 @@ poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(s
 terminal send-keys -t e2e C-z
 poll 2 not_waiting || fail "Ctrl+Z did not stop the wait: $(status_line)"
 poll 2 pane_shows 'Stopped' || fail_with_pane "the shell does not show the job stopped"
+next_tick
 stopped_at=$(wasted)
 sleep 2.2
 wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"

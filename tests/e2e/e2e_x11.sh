@@ -16,7 +16,10 @@ for tool in Xvfb xdotool xwd xprop xwininfo od xclock ${wm/none/}; do
     fi
 done
 
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/e2e_session.sh"
+run_isolated "$@"
+source "$here/e2e_common.sh"
 fail_context=$wm
 start_xvfb
 export HOME=$work/home
@@ -29,7 +32,7 @@ if [[ $wm != none ]]; then
     poll 10 wm_ready || fail "$wm did not start: $(cat "$work/wm.log")"
 fi
 
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
 ini="$XDG_CONFIG_HOME/Quobble/QOB.INI"
@@ -332,7 +335,7 @@ for signal in TERM HUP; do
     ((status == 1)) || fail "SIG$signal with the close's message open: status $status, not 1"
     said=$(grep -c "^Unable to write to $ini: not a regular file\$" "$work/quobble.log" || true)
     ((said == 1)) || fail "SIG$signal: the reason was not said once on standard error"
-    [[ -s $HOME/.local/share/Quobble/history.csv ]] || fail "SIG$signal: the history was not saved"
+    [[ -s $XDG_DATA_HOME/Quobble/history.csv ]] || fail "SIG$signal: the history was not saved"
     echo "SIG$signal with the close's message open: status 1 at once, the reason on standard error"
 done
 rm -rf "$ini"
