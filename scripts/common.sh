@@ -28,7 +28,7 @@ install_optional_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
-    fonts-liberation)
+    libxcb-xkb-dev fonts-liberation)
 
 # configure BUILD_DIR [extra cmake arguments...]: a Release build unless the arguments say otherwise. A new build
 # folder is made for Ninja, which keeps both cores busy where make leaves one idle between targets; a folder made

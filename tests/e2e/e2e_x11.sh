@@ -274,7 +274,8 @@ sleep 2.6
 xdotool keyup space
 poll 3 title_is "Quobble - 3 qobs" || fail "after holding Space the title is '$(title)'"
 [[ $(wasted_label) != "$wasted_before" ]] || fail "holding Space wasted no time"
-sleep 0.5
+# A second later, a repeat of the key taken for a release would have clicked again.
+wait_tick
 title_is "Quobble - 3 qobs" || fail "late clicks from the held key: '$(title)'"
 echo "Space held 2.6 s: $(title)"
 
