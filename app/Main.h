@@ -91,6 +91,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private slots:
     void FormDblClick();
@@ -152,6 +153,7 @@ private:
         qint32 Limit = 0;
     } FHistoryShown; // what the History dialog shows the whole record for
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
+    QPoint FShownPlace; // where the window's frame was last seen on the screen, or where it opens
     QString FButtonHint;
     QString FBarDescription; // what a screen reader reads of the bar below the limit, and at or above it
     QString FBarAlarmDescription;
