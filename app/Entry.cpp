@@ -54,6 +54,10 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     // a session bus every start has its window, as before.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     TWaitService service(FormMain, bus);
+    // The bus interface's SwitchedOn: what "quobble toggle" reads back to say what it did.
+    service.setProperty("SwitchedOn", FormMain.WaitingSwitchedOn());
+    QObject::connect(&FormMain, &TFormMain::SwitchChanged, &service,
+                     [&service](bool on) { service.setProperty("SwitchedOn", on); });
     if (bus.isConnected() && !service.Register()) {
         QDBusMessage activate = QDBusMessage::createMethodCall(
             BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));

@@ -221,6 +221,7 @@ void TFormMain::TimerTimer()
         if (tick.Expired.contains(FSwitch)) {
             FSwitch = 0;
             ui->Waiting1->setChecked(false);
+            emit SwitchChanged(false);
         }
         showWaitingFace();
         emit WaitsExpired(tick.Expired);
@@ -361,6 +362,7 @@ bool TFormMain::ToggleWaiting()
     }
     ui->Waiting1->setChecked(FSwitch != 0);
     showWaitingFace();
+    emit SwitchChanged(FSwitch != 0);
     return FSwitch != 0;
 }
 

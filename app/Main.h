@@ -78,6 +78,8 @@ signals:
     void Ticked();
     // Waits other programs opened that were open too long and were ended.
     void WaitsExpired(const QList<TWaitingUnion::TSource>& sources);
+    // The switch went on or off: toggled, or ended after its longest time.
+    void SwitchChanged(bool on);
 
 public slots:
     void TimerTimer();

@@ -101,11 +101,13 @@ echo "statuses 0, 7, 127 and 143 pass through"
 
 # --- The switch ---
 
-quobble toggle
+said=$(quobble toggle)
+[[ $said == "waiting: on" ]] || fail "toggle said '$said', not 'waiting: on'"
 poll 2 waiting_for switch || fail "toggle did not switch waiting on: $(status_line)"
 before=$(wasted)
 sleep 2.2
-quobble toggle
+said=$(quobble toggle)
+[[ $said == "waiting: off" ]] || fail "the second toggle said '$said', not 'waiting: off'"
 poll 2 not_waiting || fail "a second toggle did not switch waiting off: $(status_line)"
 # What the switch covered since the last tick is counted at the next one.
 wasted_at_least() { (($(wasted) >= $1)); }
