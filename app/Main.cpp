@@ -118,11 +118,11 @@ TFormMain::~TFormMain()
 void TFormMain::applyDesign()
 {
     // The form gives its size, place and fonts; a tool window with a small title bar that stays above ordinary
-    // windows. Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window
-    // must end the program.
+    // windows. Its size is fixed, so it offers no maximise, which also leaves the caption room for the click count.
+    // Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window must end the
+    // program.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowContextHelpButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(size());
     move(DesignPosition);

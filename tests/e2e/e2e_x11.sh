@@ -149,6 +149,16 @@ properties=$(xprop -id "$window" _NET_WM_STATE _NET_WM_WINDOW_TYPE)
 grep -q '_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_ABOVE' <<<"$properties" || fail "not always on top: $properties"
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY' <<<"$properties" ||
     fail "not a tool window: $properties"
+# Its size is fixed, so it offers no maximise: the Motif hints ask for neither the function (16) nor the button (64),
+# and a window manager allows none.
+motif=$(xprop -id "$window" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')
+IFS=', ' read -r motif_flags motif_functions motif_decorations _ <<<"$motif"
+((motif_flags & 3 && !(motif_functions & 1) && !(motif_functions & 16) && !(motif_decorations & 1) &&
+    !(motif_decorations & 64))) || fail "maximise is offered: _MOTIF_WM_HINTS = $motif"
+if [[ $wm != none ]]; then
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    ! grep -q MAXIMIZE <<<"$actions" || fail "$wm allows maximising: $actions"
+fi
 finish term
 for run in 1 2 3; do
     [[ $(stored_corner) == "432 343" ]] || fail "after run $run the stored place is $(stored_corner), not 432 343"
@@ -156,7 +166,7 @@ for run in 1 2 3; do
     [[ $(frame_corner) == "432 343" ]] || fail "run $((run + 1)) opened at $(frame_corner), not 432 343"
     finish term
 done
-echo "placed at 432, 343, 167 x 97, always on top, tool window; the place held over four runs"
+echo "placed at 432, 343, 167 x 97, always on top, tool window without maximise; the place held over four runs"
 
 # A window moved by hand is stored where it went, and opens there again.
 launch
