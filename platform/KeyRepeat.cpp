@@ -7,9 +7,16 @@
 #include <memory>
 // The extension's C header names a field "explicit"; C++ reads that as the keyword. This unit is compiled on its own,
 // so the renaming reaches nothing else.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 bool AskForPressOnlyKeyRepeats()
 {
