@@ -101,21 +101,36 @@ echo "statuses 0, 7, 127 and 143 pass through"
 
 # --- The switch ---
 
+# The wasted and the total seconds of one status line; on a busy machine a command may take a while to start, so the
+# switch's time is measured by the window's own clock.
+figures() {
+    local line
+    line=$(status_line)
+    echo "$(seconds_of "$(sed -n 's/^wasted \([^,]*\),.*/\1/p' <<<"$line")")" \
+        "$(seconds_of "$(sed -n 's/.*, total \([^,]*\),.*/\1/p' <<<"$line")")"
+}
+total_at_least() { (($(total) >= $1)); }
+wasted_at_least() { (($(wasted) >= $1)); }
 said=$(quobble toggle)
 [[ $said == "waiting: on" ]] || fail "toggle said '$said', not 'waiting: on'"
 poll 2 waiting_for switch || fail "toggle did not switch waiting on: $(status_line)"
-before=$(wasted)
-sleep 2.2
+read -r before on_total < <(figures)
+# Three ticks on: at least two whole seconds between them.
+poll 6 total_at_least $((on_total + 3)) || fail "the window counts no time: $(status_line)"
 said=$(quobble toggle)
 [[ $said == "waiting: off" ]] || fail "the second toggle said '$said', not 'waiting: off'"
 poll 2 not_waiting || fail "a second toggle did not switch waiting off: $(status_line)"
+read -r _ off_total < <(figures)
 # What the switch covered since the last tick is counted at the next one.
-wasted_at_least() { (($(wasted) >= $1)); }
-poll 2 wasted_at_least $((before + 2)) || fail "2.2 s switched on added $(($(wasted) - before)) s"
-sleep 1.1
+next_tick
 after=$(wasted)
-((after - before <= 3)) || fail "2.2 s switched on added $((after - before)) s"
-echo "toggle on and off: $((after - before)) s"
+((after - before >= 2)) || fail "three ticks switched on added $((after - before)) s"
+# On from no earlier than the window's second on_total to no later than off_total, counted to the second.
+((after - before <= off_total - on_total + 1)) ||
+    fail "the switch, on for $((off_total - on_total)) s of the window's, added $((after - before)) s"
+next_tick
+wasted_is "$after" || fail "the switch switched off still adds: $after s, then $(wasted) s"
+echo "toggle on and off: $((after - before)) s in $((off_total - on_total)) s"
 
 # --- A wait killed with SIGKILL ends within a second; its command runs on ---
 
