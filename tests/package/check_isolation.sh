@@ -5,8 +5,9 @@
 # running), runs the tests from inside it, and checks that the user's window still runs untouched and that the user's
 # files hold exactly what they held, apart from what the user's own window saves when it closes.
 #   check_isolation.sh BUILD_DIR [COMMAND...]
-# The user's window is BUILD_DIR/quobble. COMMAND runs in the fake session from the source folder; without one, the
-# whole ctest run of BUILD_DIR. To try the test command itself: check_isolation.sh build-test bash scripts/test.sh
+# The user's window is BUILD_DIR/quobble. COMMAND runs in the fake session from the source folder; without one, BUILD_DIR
+# (configured with -DBUILD_TESTING=ON) is built whole and its whole ctest run made. To try the test command itself:
+# check_isolation.sh build-test bash scripts/test.sh
 set -euo pipefail
 
 build_dir=$(cd "${1:?usage: check_isolation.sh BUILD_DIR [COMMAND...]}" && pwd)
@@ -14,7 +15,8 @@ shift
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 quobble=$build_dir/quobble
 [[ -x $quobble ]] || { echo "no program at $quobble: build it first" >&2; exit 2; }
-(($#)) || set -- bash -c "cd $(printf %q "$build_dir") && ctest --output-on-failure -j $(($(nproc) * 2))"
+(($#)) || set -- bash -c "cmake --build $(printf %q "$build_dir") && cd $(printf %q "$build_dir") &&
+    ctest --output-on-failure -j $(($(nproc) * 2))"
 for tool in Xvfb xdotool dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool dbus-daemon)" >&2; exit 2; }
 done
