@@ -2,6 +2,8 @@
 // TButtonHold: mouse and key events on the button turned into its hold, and a held key's repeats told from new presses.
 #include "app/ButtonHold.h"
 
+#include "platform/KeyRepeat.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,6 +70,10 @@ TButtonHold::TButtonHold(QPushButton* button)
     FPendingRelease->setInterval(RepeatWindowMs);
     connect(FPendingRelease, &QTimer::timeout, this, &TButtonHold::finishKeyRelease);
     FButton->installEventFilter(this);
+    // Where the windowing system can report a repeat as a press alone, no release of a held key is taken for the
+    // hand's however late the press behind it would have come; the rest of this class is for where it cannot.
+    static const bool pressOnlyRepeats = AskForPressOnlyKeyRepeats();
+    Q_UNUSED(pressOnlyRepeats);
 }
 
 bool TButtonHold::eventFilter(QObject* watched, QEvent* event)
@@ -116,6 +122,8 @@ bool TButtonHold::buttonEvent(QEvent* event)
             return keyRelease(*static_cast<QKeyEvent*>(event));
         case QEvent::FocusOut:
         case QEvent::Hide:
+            // A key let go elsewhere never reaches the button.
+            FEnterDown = 0;
             if (!Idle())
                 lose();
             return false;
@@ -144,7 +152,10 @@ void TButtonHold::mouseEvent(const QMouseEvent& event)
 bool TButtonHold::keyPress(const QKeyEvent& event)
 {
     if (isEnter(event)) {
-        if (!event.isAutoRepeat() && !isRepeatPress(event))
+        // A held Enter repeats as presses alone, or as releases and presses at one moment.
+        const bool repeat = event.isAutoRepeat() || isRepeatPress(event) || FEnterDown == event.key();
+        FEnterDown = event.key();
+        if (!repeat)
             emit KeyClicked();
         return true;
     }
@@ -171,6 +182,7 @@ bool TButtonHold::keyPress(const QKeyEvent& event)
 bool TButtonHold::keyRelease(const QKeyEvent& event)
 {
     if (isEnter(event)) {
+        FEnterDown = 0;
         FLastReleasedKey = event.key();
         FLastReleaseStamp = event.timestamp();
         return true;

@@ -61,6 +61,7 @@ private:
     bool FMouseHeld = false;
     int FKeyHeld = 0; // the key holding the button, 0 for none
     quint64 FReleaseStamp = 0; // time stamp of the held key's pending release
+    int FEnterDown = 0; // the Enter key held down, 0 for none: a press of it while it is down is a repeat
     int FLastReleasedKey = 0; // Enter: the last one let go, and when, to tell its repeats from a new press
     quint64 FLastReleaseStamp = 0;
     bool FWatching = false;

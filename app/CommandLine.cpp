@@ -62,7 +62,8 @@ const QString WaitHelp
 const QString ToggleHelp
     = QStringLiteral("Usage: quobble toggle\n"
                      "Starts waiting in the Quobble window, or stops the waiting that toggle started: the\n"
-                     "window's \"Waiting\" menu item. Meant for a keyboard shortcut of the desktop.\n");
+                     "window's \"Waiting\" menu item. Meant for a keyboard shortcut of the desktop.\n"
+                     "Prints \"waiting: on\" or \"waiting: off\": where the switch is now.\n");
 
 const QString StatusHelp
     = QStringLiteral("Usage: quobble status\n"

@@ -63,10 +63,22 @@ QString problemOf(const QDBusError& error)
     return error.message();
 }
 
+// Flips the window's switch and says where it is now, as the window's "Waiting" item shows it. A window that does not
+// tell (an older Quobble) has switched all the same.
 int toggle(TWaiting1Proxy& window)
 {
     const QDBusReply<void> reply = window.ToggleWaiting();
-    return reply.isValid() ? 0 : failed(QStringLiteral("toggle"), problemOf(reply.error()));
+    if (!reply.isValid())
+        return failed(QStringLiteral("toggle"), problemOf(reply.error()));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << BusInterfaceName << QStringLiteral("SwitchedOn");
+    const QDBusReply<QDBusVariant> switchedOn = window.connection().call(get, QDBus::Block, AnswerTimeoutMs);
+    if (switchedOn.isValid())
+        print(stdout,
+              switchedOn.value().variant().toBool() ? QStringLiteral("waiting: on\n")
+                                                    : QStringLiteral("waiting: off\n"));
+    return 0;
 }
 
 int status(const QDBusConnection& bus)

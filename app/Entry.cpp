@@ -10,6 +10,7 @@
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
+#include "platform/ShellOpen.h"
 #include "platform/SignalWatcher.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     // Lets the desktop match the window to its menu entry and icon (the Wayland app id, the X11 desktop-file hint).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quobble"));
     QApplication::setWindowIcon(MainIcon());
+    // Links and Open Folder run xdg-open themselves: Qt would start it too, but report success whatever it answered,
+    // and let what it writes spill into the terminal Quobble was started from.
+    UseOpener(QStringLiteral("xdg-open"));
     reached("app", nullptr);
 
     // Watch for termination signals from the start; one that arrives before the window exists waits in the pipe.
@@ -50,6 +54,10 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     // a session bus every start has its window, as before.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     TWaitService service(FormMain, bus);
+    // The bus interface's SwitchedOn: what "quobble toggle" reads back to say what it did.
+    service.setProperty("SwitchedOn", FormMain.WaitingSwitchedOn());
+    QObject::connect(&FormMain, &TFormMain::SwitchChanged, &service,
+                     [&service](bool on) { service.setProperty("SwitchedOn", on); });
     if (bus.isConnected() && !service.Register()) {
         QDBusMessage activate = QDBusMessage::createMethodCall(
             BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));

@@ -12,6 +12,7 @@
 #include "core/Placement.h"
 #include "core/Settings.h"
 #include "dialogs/HistoryDialog.h"
+#include "platform/Display.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
 #include "ui_Main.h"
@@ -117,11 +118,11 @@ TFormMain::~TFormMain()
 void TFormMain::applyDesign()
 {
     // The form gives its size, place and fonts; a tool window with a small title bar that stays above ordinary
-    // windows. Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window
-    // must end the program.
+    // windows. Its size is fixed, so it offers no maximise, which also leaves the caption room for the click count.
+    // Changing the flags clears WA_QuitOnClose for tool windows, so it is set again: closing this window must end the
+    // program.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowContextHelpButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(size());
     move(DesignPosition);
@@ -161,6 +162,14 @@ void TFormMain::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void TFormMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Moved by the user or placed by the window manager: what a close while it is minimised stores.
+    if (const std::optional<QPoint> corner = FrameTopLeft(*this))
+        FShownPlace = *corner;
+}
+
 void TFormMain::FormCreate()
 {
     FLimit = DefaultLimit;
@@ -192,13 +201,15 @@ void TFormMain::readSettings()
     constexpr int Border = 4;
     move(OpeningPlace(FReadPosition, DesignPosition, size() + QSize(2 * Border, caption + Border), caption,
                       availableAreas()));
+    FShownPlace = pos();
 }
 
 void TFormMain::FormClose()
 {
     // Each write goes to the disk at once; a refused one raises and stops the close.
-    // Where the windowing system keeps the window's place to itself, the place read at the start stays stored.
-    const QPoint position = FrameTopLeft(*this).value_or(FReadPosition);
+    // Where the windowing system keeps the window's place to itself, the place read at the start stays stored; a
+    // minimised window's is the place it was last seen at, wherever its frame is on its way to.
+    const QPoint position = PlatformPlacesWindows() ? FrameTopLeft(*this).value_or(FShownPlace) : FReadPosition;
     WriteSettings(SettingsFilePath(), {position.x(), position.y(), FLimit, FHintSetting});
 }
 
@@ -210,6 +221,7 @@ void TFormMain::TimerTimer()
         if (tick.Expired.contains(FSwitch)) {
             FSwitch = 0;
             ui->Waiting1->setChecked(false);
+            emit SwitchChanged(false);
         }
         showWaitingFace();
         emit WaitsExpired(tick.Expired);
@@ -350,6 +362,7 @@ bool TFormMain::ToggleWaiting()
     }
     ui->Waiting1->setChecked(FSwitch != 0);
     showWaitingFace();
+    emit SwitchChanged(FSwitch != 0);
     return FSwitch != 0;
 }
 

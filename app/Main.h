@@ -78,6 +78,8 @@ signals:
     void Ticked();
     // Waits other programs opened that were open too long and were ended.
     void WaitsExpired(const QList<TWaitingUnion::TSource>& sources);
+    // The switch went on or off: toggled, or ended after its longest time.
+    void SwitchChanged(bool on);
 
 public slots:
     void TimerTimer();
@@ -91,6 +93,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private slots:
     void FormDblClick();
@@ -152,6 +155,7 @@ private:
         qint32 Limit = 0;
     } FHistoryShown; // what the History dialog shows the whole record for
     QPoint FReadPosition; // the stored place as read at the start, before the on-screen check
+    QPoint FShownPlace; // where the window's frame was last seen on the screen, or where it opens
     QString FButtonHint;
     QString FBarDescription; // what a screen reader reads of the bar below the limit, and at or above it
     QString FBarAlarmDescription;

@@ -33,6 +33,8 @@ std::optional<QPoint> FrameTopLeft(const QWidget& window)
     if (!PlatformPlacesWindows())
         return std::nullopt;
     if (window.isVisible() && window.windowHandle()) {
+        if (OffTheScreen(*window.windowHandle()))
+            return std::nullopt;
         if (const std::optional<QPoint> corner = AskedFrameTopLeft(*window.windowHandle()))
             return *corner;
     }

@@ -13,7 +13,8 @@ void UsePixelFonts(QWidget& form);
 
 // Where the outer top-left corner of a top-level window is: the corner of the frame the window manager put around
 // it (asked of the windowing system), or before the window is shown, where it was placed. Empty where the windowing
-// system reports to no program where its windows are (pure Wayland).
+// system reports to no program where its windows are (pure Wayland), and while the window is off the screen
+// (minimised), where its frame is not where it rests.
 std::optional<QPoint> FrameTopLeft(const QWidget& window);
 
 // Whether a window about to be shown, at the place it has, would cover any of owner's frame. Its own frame is taken

@@ -220,8 +220,16 @@ void THyperLink::Click()
         if (!alive)
             return;
     }
-    if (ExecuteIt)
-        result = ShellOpen(Address());
+    if (!ExecuteIt) {
+        executed(result);
+        return;
+    }
+    // The desktop may take a moment to answer; the window goes on meanwhile, and a link gone by then hears nothing.
+    ShellOpen(Address(), this, [this](int reslt) { executed(reslt); });
+}
+
+void THyperLink::executed(int result)
+{
     if (result > ShellSuccessAbove) {
         setVisited(true);
         update();

@@ -124,6 +124,8 @@ protected:
 private:
     void LinkMouseDown(THyperLink* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CopyUrlClick();
+    // The end of an activation, once the desktop has answered (or the OnExecute handler took the opening over).
+    void executed(int result);
     // A press reaches LinkMouseDown once the link is loaded.
     void mouseDown(const QMouseEvent& event);
 

@@ -2,6 +2,7 @@
 // The placement rules: a window that can be grabbed, and a window beside another.
 #include "core/Placement.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <optional>
 
@@ -14,6 +15,33 @@ QPoint clampedInto(const QRect& area, const QSize& size, const QPoint& wanted)
     const int right = std::max(area.left(), area.right() + 1 - size.width());
     const int bottom = std::max(area.top(), area.bottom() + 1 - size.height());
     return QPoint(std::clamp(wanted.x(), area.left(), right), std::clamp(wanted.y(), area.top(), bottom));
+}
+
+// Where a frame at place shows whole: there, where the areas together hold all of it; else the nearest place where
+// one area holds it all; else there.
+QPoint shownWhole(const QPoint& place, const QSize& frame, const QList<QRect>& areas)
+{
+    const QRect wanted(place, frame);
+    QRegion uncovered(wanted);
+    for (const QRect& area : areas)
+        uncovered -= area;
+    if (uncovered.isEmpty())
+        return place;
+    std::optional<QPoint> nearest;
+    qint64 nearestDistance = 0;
+    for (const QRect& area : areas) {
+        if (frame.width() > area.width() || frame.height() > area.height())
+            continue;
+        const QPoint moved = clampedInto(area, frame, place);
+        const qint64 dx = qint64(moved.x()) - place.x();
+        const qint64 dy = qint64(moved.y()) - place.y();
+        const qint64 distance = dx * dx + dy * dy;
+        if (!nearest || distance < nearestDistance) {
+            nearest = moved;
+            nearestDistance = distance;
+        }
+    }
+    return nearest.value_or(place);
 }
 
 } // namespace
@@ -34,9 +62,9 @@ QPoint OpeningPlace(
     const QPoint& stored, const QPoint& design, const QSize& frame, int captionHeight, const QList<QRect>& areas)
 {
     if (CanBeGrabbed(stored, frame.width(), captionHeight, areas))
-        return stored;
+        return shownWhole(stored, frame, areas);
     if (CanBeGrabbed(design, frame.width(), captionHeight, areas) || areas.isEmpty())
-        return design;
+        return shownWhole(design, frame, areas);
     return clampedInto(areas.first(), frame, design);
 }
 

@@ -17,6 +17,8 @@ bool CanBeGrabbed(const QPoint& frameTopLeft, int frameWidth, int captionHeight,
 
 // Where a window opens: at stored when it can be grabbed there; else at design when it can be grabbed there; else,
 // on a screen too small for that, as near design as the whole frame fits on the first area (the primary screen's).
+// A place that leaves part of the frame off the areas (a place stored at another scale, on a larger screen) moves the
+// least distance that shows the whole frame on one of them, where it fits on one.
 QPoint OpeningPlace(
     const QPoint& stored, const QPoint& design, const QSize& frame, int captionHeight, const QList<QRect>& areas);
 

@@ -294,6 +294,8 @@ void THistoryDialog::OpenFolder()
     // The folder exists before the first write only if asked for; the desktop cannot open one that does not.
     QDir().mkpath(FFolder);
     const QString address = QUrl::fromLocalFile(FFolder).toString();
-    if (const int result = ShellOpen(address); result <= 32)
-        QMessageBox::warning(this, windowTitle(), ShellOpenFailure(FFolder, result));
+    ShellOpen(address, this, [this, folder = FFolder](int result) {
+        if (result <= 32)
+            QMessageBox::warning(this, windowTitle(), ShellOpenFailure(folder, result));
+    });
 }

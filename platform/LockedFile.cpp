@@ -47,6 +47,21 @@ void removeLeftoverCopies(const QString& target)
     }
 }
 
+// Why a file cannot be made at path, in the system's words: QLockFile tells only "permission" (for a read-only file
+// system as well) or "unknown", so the call it failed on is made again. Empty where that call now succeeds, or finds
+// the file there; a file it made is removed at once.
+QString creationFailure(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return QString();
+    }
+    return errno == EEXIST ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 QString SaveWhole(const QString& fileName, QByteArrayView bytes)
@@ -111,11 +126,14 @@ bool TLockedFile::Lock(std::chrono::milliseconds wait)
                 return fail(QStringLiteral("another running copy held its lock %1 for more than %2 s")
                                 .arg(FLock->fileName())
                                 .arg(double(wait.count()) / 1000));
-            case QLockFile::PermissionError:
-                return fail(
-                    QStringLiteral("Permission denied (its lock file %1 cannot be made)").arg(FLock->fileName()));
-            default:
-                return fail(QStringLiteral("its lock file %1 cannot be made").arg(FLock->fileName()));
+            default: {
+                QString why = creationFailure(FLock->fileName());
+                if (why.isEmpty() && FLock->error() == QLockFile::PermissionError)
+                    why = QStringLiteral("Permission denied");
+                if (why.isEmpty())
+                    return fail(QStringLiteral("its lock file %1 cannot be made").arg(FLock->fileName()));
+                return fail(QStringLiteral("%1 (its lock file %2 cannot be made)").arg(why, FLock->fileName()));
+            }
         }
     }
     removeLeftoverCopies(FTarget);

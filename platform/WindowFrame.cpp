@@ -84,6 +84,20 @@ std::optional<QPoint> nativeFrameTopLeft(xcb_connection_t* connection, xcb_windo
 
 } // namespace
 
+bool OffTheScreen(const QWindow& window)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection() || !window.handle()
+        || !window.isVisible())
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    const TReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window.winId())), nullptr),
+        &std::free);
+    return attributes && attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+}
+
 // Qt's idea of the frame's place is wrong where the frame is nested (under icewm 5 pixels off each way, so a stored
 // place would creep across the screen from run to run) and under XWayland, as those window managers never report
 // where the frame put the window: the X server is asked instead.

@@ -14,7 +14,15 @@ install_packages() {
     done
     ((${#missing[@]})) || return 0
     local sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    if [[ $(id -u) -ne 0 ]]; then
+        sudo=sudo
+        # Debian installed with a root password has no sudo: say what to run as root instead of failing on it.
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages, and no sudo to install them with: run su -c 'apt-get update && apt-get install -y" \
+                "${missing[*]}' (the root password), or this script as root, then this script again." >&2
+            return 1
+        fi
+    fi
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -28,7 +36,7 @@ install_optional_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev
-    fonts-liberation)
+    libxcb-xkb-dev fonts-liberation)
 
 # configure BUILD_DIR [extra cmake arguments...]: a Release build unless the arguments say otherwise. A new build
 # folder is made for Ninja, which keeps both cores busy where make leaves one idle between targets; a folder made

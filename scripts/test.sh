@@ -3,9 +3,11 @@
 # Installs what is missing, builds Quobble with warnings as errors and runs every test headless.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils openbox icewm
+# Every test runs on a private session bus of its own (dbus-run-session): without one it would fail, not skip.
+install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils openbox icewm \
+    dbus-daemon dbus-bin
 install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev librsvg2-bin weston xwayland \
-    dbus-daemon dbus-bin at-spi2-core python3-pyatspi qt6-wayland tmux zsh fish
+    at-spi2-core python3-pyatspi qt6-wayland tmux zsh fish
 
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
 asan_build_dir=${QUOBBLE_ASAN_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test-asan}

@@ -12,7 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 require_tools "xvfb xdotool dbus at-spi2-core" Xvfb xdotool dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 show_on_failure+=("$work/tree")

@@ -6,6 +6,13 @@
 # The sourcing script keeps the program it runs in `quobble_pid`, adds other processes to `pids`, and may add files
 # to show when it fails to `show_on_failure`; `fail_context` names the run in a failure.
 
+# Only in a world of its own (tests/support/isolated.sh): the program it starts must never meet the user's own
+# Quobble, session bus or files.
+if [[ -z ${QUOBBLE_ISOLATED:-} ]]; then
+    echo "FAIL: $(basename "$0") runs only through tests/support/isolated.sh (run_isolated)" >&2
+    exit 1
+fi
+
 work=$(mktemp -d)
 pids=()
 quobble_pid=""

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 require_tools "xvfb xdotool x11-utils x11-xserver-utils dbus-daemon $wm" Xvfb xdotool xprop xwininfo xrdb dbus-run-session "$wm"
 # The window's figures are read through the session bus, as "quobble status" does.
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
@@ -208,4 +208,19 @@ open_history
 history_beside
 finish
 round_trip 2
+
+# --- The same screen, with a place stored at normal scale that is within reach but would leave the button below the
+#     edge: the window opens wholly on the screen, moved up and no further ---
+
+mkdir -p "$(dirname "$ini")"
+printf '[Settings]\nLeft=432\nTop=343\n' >"$ini"
+launch
+read -r -a opened <<<"$(frame "$window")"
+on_screen "${opened[@]}" || fail "a place stored at normal scale opened the window at ${opened[*]}, partly off the screen"
+((opened[0] == 2 * 432)) || fail "a place stored at normal scale moved the window sideways, to ${opened[*]}"
+# Up to the bottom of the screen less a panel, with a frame guessed before the window manager made it.
+((opened[1] < 2 * 343 && opened[1] + opened[3] + 100 >= screen_height)) ||
+    fail "a place stored at normal scale moved the window further than it needed to, to ${opened[*]}"
+echo "a place stored at normal scale, 432 343: opened wholly on the screen at ${opened[*]}"
+finish
 echo PASS

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 quobble=${1:?usage: e2e_shells.sh PATH/TO/quobble}
 require_tools "xvfb dbus tmux" Xvfb dbus-run-session tmux
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 shells=()

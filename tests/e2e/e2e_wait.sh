@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 quobble=${1:?usage: e2e_wait.sh PATH/TO/quobble}
 require_tools "xvfb dbus tmux" Xvfb dbus-run-session tmux
-on_own_session_bus "$@"
+run_isolated "$@"
 
 source "$here/e2e_common.sh"
 start_xvfb
@@ -37,6 +37,10 @@ wasted() { seconds_of "$(status_line | sed -n 's/^wasted \([^,]*\),.*/\1/p')"; }
 waiting_for() { [[ $(status_line) == *", waiting"*"$1"* ]]; }
 not_waiting() { [[ $(status_line) == *", not waiting" ]]; }
 wasted_is() { [[ $(wasted) == "$1" ]]; }
+total() { seconds_of "$(status_line | sed -n 's/.*, total \([^,]*\),.*/\1/p')"; }
+total_is_not() { [[ $(total) != "$1" ]]; }
+# next_tick: returns once the window has counted another second, and with it the part of one that ended before.
+next_tick() { poll 3 total_is_not "$(total)" || fail "no tick within 3 s: $(status_line)"; }
 # expect_wasted SECONDS WHAT: the window reaches SECONDS wasted within two ticks and stays there a tick longer.
 expect_wasted() {
     poll 3 wasted_is "$1" || fail "$2: wasted reads $(wasted) s, not $1 s ($(status_line))"
@@ -97,19 +101,36 @@ echo "statuses 0, 7, 127 and 143 pass through"
 
 # --- The switch ---
 
-quobble toggle
-poll 2 waiting_for switch || fail "toggle did not switch waiting on: $(status_line)"
-before=$(wasted)
-sleep 2.2
-quobble toggle
-poll 2 not_waiting || fail "a second toggle did not switch waiting off: $(status_line)"
-# What the switch covered since the last tick is counted at the next one.
+# The wasted and the total seconds of one status line; on a busy machine a command may take a while to start, so the
+# switch's time is measured by the window's own clock.
+figures() {
+    local line
+    line=$(status_line)
+    echo "$(seconds_of "$(sed -n 's/^wasted \([^,]*\),.*/\1/p' <<<"$line")")" \
+        "$(seconds_of "$(sed -n 's/.*, total \([^,]*\),.*/\1/p' <<<"$line")")"
+}
+total_at_least() { (($(total) >= $1)); }
 wasted_at_least() { (($(wasted) >= $1)); }
-poll 2 wasted_at_least $((before + 2)) || fail "2.2 s switched on added $(($(wasted) - before)) s"
-sleep 1.1
+said=$(quobble toggle)
+[[ $said == "waiting: on" ]] || fail "toggle said '$said', not 'waiting: on'"
+poll 2 waiting_for switch || fail "toggle did not switch waiting on: $(status_line)"
+read -r before on_total < <(figures)
+# Three ticks on: at least two whole seconds between them.
+poll 6 total_at_least $((on_total + 3)) || fail "the window counts no time: $(status_line)"
+said=$(quobble toggle)
+[[ $said == "waiting: off" ]] || fail "the second toggle said '$said', not 'waiting: off'"
+poll 2 not_waiting || fail "a second toggle did not switch waiting off: $(status_line)"
+read -r _ off_total < <(figures)
+# What the switch covered since the last tick is counted at the next one.
+next_tick
 after=$(wasted)
-((after - before <= 3)) || fail "2.2 s switched on added $((after - before)) s"
-echo "toggle on and off: $((after - before)) s"
+((after - before >= 2)) || fail "three ticks switched on added $((after - before)) s"
+# On from no earlier than the window's second on_total to no later than off_total, counted to the second.
+((after - before <= off_total - on_total + 1)) ||
+    fail "the switch, on for $((off_total - on_total)) s of the window's, added $((after - before)) s"
+next_tick
+wasted_is "$after" || fail "the switch switched off still adds: $after s, then $(wasted) s"
+echo "toggle on and off: $((after - before)) s in $((off_total - on_total)) s"
 
 # --- A wait killed with SIGKILL ends within a second; its command runs on ---
 
@@ -161,6 +182,7 @@ poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(s
 terminal send-keys -t e2e C-z
 poll 2 not_waiting || fail "Ctrl+Z did not stop the wait: $(status_line)"
 poll 2 pane_shows 'Stopped' || fail_with_pane "the shell does not show the job stopped"
+next_tick
 stopped_at=$(wasted)
 sleep 2.2
 wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"

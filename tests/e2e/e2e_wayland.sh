@@ -14,10 +14,13 @@ plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt
 compgen -G "$plugins/platforms/libqwayland*.so" >/dev/null ||
     { echo "SKIP: Qt's Wayland platform plugin is missing (apt-get install qt6-wayland)"; exit 77; }
 
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/e2e_session.sh"
+run_isolated "$@"
+source "$here/e2e_common.sh"
 weston_pid=""
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config HOME=$work/home
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quobble"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME

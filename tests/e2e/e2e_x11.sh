@@ -16,7 +16,10 @@ for tool in Xvfb xdotool xwd xprop xwininfo od xclock ${wm/none/}; do
     fi
 done
 
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/e2e_session.sh"
+run_isolated "$@"
+source "$here/e2e_common.sh"
 fail_context=$wm
 start_xvfb
 export HOME=$work/home
@@ -29,7 +32,7 @@ if [[ $wm != none ]]; then
     poll 10 wm_ready || fail "$wm did not start: $(cat "$work/wm.log")"
 fi
 
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR
 ini="$XDG_CONFIG_HOME/Quobble/QOB.INI"
@@ -146,6 +149,16 @@ properties=$(xprop -id "$window" _NET_WM_STATE _NET_WM_WINDOW_TYPE)
 grep -q '_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_ABOVE' <<<"$properties" || fail "not always on top: $properties"
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY' <<<"$properties" ||
     fail "not a tool window: $properties"
+# Its size is fixed, so it offers no maximise: the Motif hints ask for neither the function (16) nor the button (64),
+# and a window manager allows none.
+motif=$(xprop -id "$window" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')
+IFS=', ' read -r motif_flags motif_functions motif_decorations _ <<<"$motif"
+((motif_flags & 3 && !(motif_functions & 1) && !(motif_functions & 16) && !(motif_decorations & 1) &&
+    !(motif_decorations & 64))) || fail "maximise is offered: _MOTIF_WM_HINTS = $motif"
+if [[ $wm != none ]]; then
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    ! grep -q MAXIMIZE <<<"$actions" || fail "$wm allows maximising: $actions"
+fi
 finish term
 for run in 1 2 3; do
     [[ $(stored_corner) == "432 343" ]] || fail "after run $run the stored place is $(stored_corner), not 432 343"
@@ -153,7 +166,7 @@ for run in 1 2 3; do
     [[ $(frame_corner) == "432 343" ]] || fail "run $((run + 1)) opened at $(frame_corner), not 432 343"
     finish term
 done
-echo "placed at 432, 343, 167 x 97, always on top, tool window; the place held over four runs"
+echo "placed at 432, 343, 167 x 97, always on top, tool window without maximise; the place held over four runs"
 
 # A window moved by hand is stored where it went, and opens there again.
 launch
@@ -271,7 +284,8 @@ sleep 2.6
 xdotool keyup space
 poll 3 title_is "Quobble - 3 qobs" || fail "after holding Space the title is '$(title)'"
 [[ $(wasted_label) != "$wasted_before" ]] || fail "holding Space wasted no time"
-sleep 0.5
+# A second later, a repeat of the key taken for a release would have clicked again.
+wait_tick
 title_is "Quobble - 3 qobs" || fail "late clicks from the held key: '$(title)'"
 echo "Space held 2.6 s: $(title)"
 
@@ -332,7 +346,7 @@ for signal in TERM HUP; do
     ((status == 1)) || fail "SIG$signal with the close's message open: status $status, not 1"
     said=$(grep -c "^Unable to write to $ini: not a regular file\$" "$work/quobble.log" || true)
     ((said == 1)) || fail "SIG$signal: the reason was not said once on standard error"
-    [[ -s $HOME/.local/share/Quobble/history.csv ]] || fail "SIG$signal: the history was not saved"
+    [[ -s $XDG_DATA_HOME/Quobble/history.csv ]] || fail "SIG$signal: the history was not saved"
     echo "SIG$signal with the close's message open: status 1 at once, the reason on standard error"
 done
 rm -rf "$ini"

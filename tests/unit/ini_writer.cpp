@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Unlicense
 // Closes as the program does, writing the settings file, for the tests of tst_settingswriters that kill it, run two
 // at once, or run it with little memory.
-//   ini_writer FILE loop BASE          prints "ready", then closes with Left = BASE, BASE+1, ... until killed
+//   ini_writer FILE loop BASE          closes with Left = BASE, BASE+1, ... until killed; prints "ready" once the first
+//                                      close is written
 //   ini_writer FILE repeat BASE COUNT  closes COUNT times (a failed close tried again, up to 20 times), then exits
 //   ini_writer FILE reopen             prints what a start reads ("Left Top Limit ShowHint"), then closes with it
 #include "core/Errors.h"
@@ -44,13 +45,15 @@ int main(int argc, char* argv[])
         }
         const qint64 base = QByteArray(argv[3]).toLongLong();
         const qint64 count = repeat ? QByteArray(argv[4]).toLongLong() : -1;
-        if (loop) {
-            std::puts("ready");
-            std::fflush(stdout);
-        }
         for (qint64 i = 0; count < 0 || i < count; ++i) {
             if (loop) {
                 closeWith(fileName, base + i);
+                // A loaded machine may take longer to start the writer than the test waits before its kill: the kills
+                // are to land among writes, after one that is done.
+                if (i == 0) {
+                    std::puts("ready");
+                    std::fflush(stdout);
+                }
                 continue;
             }
             // Two writers on a busy machine: one may wait longer for its turn than a close waits, and that close

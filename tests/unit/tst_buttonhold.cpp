@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 class tst_ButtonHold : public QObject
@@ -42,10 +43,15 @@ void sendKey(QWidget* to,
     QApplication::sendEvent(to, &event);
 }
 
-// The release of a held key counts once no repeat can follow it any more.
+// The release of a held key counts once no repeat can follow it any more. Timers fire in the order they fall due, so
+// one that falls due well after the hold's own (a coarse timer, up to 5 % late) has fired once that one has; a
+// wall-clock wait may end first on a busy machine.
 void waitOutRepeats()
 {
-    QTest::qWait(TButtonHold::RepeatWindowMs + 40);
+    QObject scope;
+    bool past = false;
+    QTimer::singleShot(2 * TButtonHold::RepeatWindowMs, Qt::PreciseTimer, &scope, [&past] { past = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(past, 10000);
 }
 
 } // namespace
@@ -149,7 +155,7 @@ void tst_ButtonHold::heldKeyRepeats()
     QCOMPARE(f.Form->ClickCount(), 2);
 }
 
-// Enter held down clicks once; pressed again, it clicks again.
+// Enter held down clicks once, however its repeats are reported; pressed again, it clicks again.
 void tst_ButtonHold::enterRepeats()
 {
     TMainWindowFixture f(true);
@@ -166,6 +172,15 @@ void tst_ButtonHold::enterRepeats()
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 2400);
     QCOMPARE(f.Form->ClickCount(), 2);
     QVERIFY(!f.Form->Waiting());
+
+    // Where the windowing system reports the repeats as presses alone, without a release before each.
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 3000);
+    for (quint64 at = 3500; at < 4000; at += 33)
+        sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, at);
+    sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 4100);
+    QCOMPARE(f.Form->ClickCount(), 3);
+    sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 4300);
+    QCOMPARE(f.Form->ClickCount(), 4);
 }
 
 using THoldLoss = std::function<void(TMainWindowFixture&)>;

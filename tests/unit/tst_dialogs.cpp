@@ -4,6 +4,7 @@
 #include "core/BuildInfo.h"
 #include "dialogs/About.h"
 #include "dialogs/HelpMe.h"
+#include "support/FakeOpener.h"
 #include "support/ModalHelper.h"
 #include "support/UrlCatcher.h"
 
@@ -52,6 +53,8 @@ private slots:
     void aboutWebLinkOpensAndTurnsPurple();
     void aLinkThatCannotOpenSaysSo_data();
     void aLinkThatCannotOpenSaysSo();
+    void aLinkAsTheOpenerAnswers_data();
+    void aLinkAsTheOpenerAnswers();
     void aboutClosesWithOkAndEnter();
     void helpDesign();
     void helpComponents_data();
@@ -207,6 +210,48 @@ void tst_Dialogs::aLinkThatCannotOpenSaysSo()
     QVERIFY2(boxes.Shown[0].Text.startsWith(QStringLiteral("Unable to open ") + link->Address() + u':'),
              qPrintable(boxes.Shown[0].Text));
     QCOMPARE(boxes.Shown[0].Parent.data(), dialog.get());
+    QVERIFY(!link->Visited());
+}
+
+void tst_Dialogs::aLinkAsTheOpenerAnswers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("lines"); // what the opener does
+    QTest::addColumn<QString>("why"); // what the message says after the address, %1 for the address as sent; none
+                                      // for a link that opens
+    QTest::newRow("no mail program: says why, stays blue")
+        << "HyperLink1" << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3")
+        << "xdg-open: no method available for opening '%1'";
+    QTest::newRow("the browser fails, silent: says why, stays blue")
+        << "HyperLink3" << QByteArray("exit 4") << "xdg-open could not open it";
+    QTest::newRow("the browser opens it: purple") << "HyperLink3" << QByteArray("exit 0") << QString();
+}
+
+// The desktop's opener run as a person's click runs it: its failure is said in its own words or its status's and
+// leaves the link unvisited; its success turns it purple.
+void tst_Dialogs::aLinkAsTheOpenerAnswers()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, why);
+    TFakeOpener opener(lines);
+    TMessageBoxCatcher boxes;
+    TAboutBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* link = box.findChild<THyperLink*>(name);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, 5));
+    const QString sent = QString::fromLatin1(QUrl(link->Address(), QUrl::TolerantMode).toEncoded());
+    if (why.isNull()) {
+        QTRY_VERIFY_WITH_TIMEOUT(link->Visited(), 10000);
+        QCOMPARE(opener.Arguments(), QStringList {sent});
+        QVERIFY(boxes.Shown.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Shown.size(), 1, 10000);
+    QCOMPARE(opener.Arguments(), QStringList {sent});
+    QCOMPARE(boxes.Shown[0].Text, QStringLiteral("Unable to open %1: %2").arg(link->Address(), why.arg(sent)));
+    QCOMPARE(boxes.Shown[0].Parent.data(), &box);
     QVERIFY(!link->Visited());
 }
 

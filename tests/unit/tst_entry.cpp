@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Unlicense
 // The real executable: how it starts without a reachable display and how it ends on a termination signal.
 #include "TestPaths.h"
+#include "support/ReadOnlyMount.h"
 #include "support/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <csignal>
@@ -22,6 +24,7 @@ private slots:
     void signalClosesTheWindow();
     void signalWithUnwritableSettingsEnds_data();
     void signalWithUnwritableSettingsEnds();
+    void readOnlyFileSystemIsNamed();
     void twoCopiesShareALargeHistory();
 };
 
@@ -151,6 +154,41 @@ void tst_Entry::signalWithUnwritableSettingsEnds()
     const QString expected = QStringLiteral("Unable to write to %1: Not a directory\n").arg(folders.IniPath());
     QVERIFY2(said.endsWith(expected), qPrintable(said));
     QCOMPARE(said.count(QStringLiteral("Unable to write")), 1);
+}
+
+// The settings on a file system mounted read-only: the close says so, not that a permission is missing.
+void tst_Entry::readOnlyFileSystemIsNamed()
+{
+    if (!ReadOnlyMountPossible())
+        QSKIP("this system mounts nothing without privileges (unshare --user --mount fails)");
+    QTemporaryDir staged;
+    QTemporaryDir mountPoint;
+    QVERIFY(staged.isValid() && mountPoint.isValid());
+    QVERIFY(QDir(staged.path()).mkpath(QStringLiteral("Quobble")));
+    QFile settings(staged.filePath(QStringLiteral("Quobble/QOB.INI")));
+    QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write("[Settings]\nLimit=30\n") > 0);
+    settings.close();
+    const QString ini = mountPoint.filePath(QStringLiteral("Quobble/QOB.INI"));
+
+    const TUserFolders folders;
+    QProcessEnvironment environment = cleanEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), mountPoint.path());
+    QProcess quobble;
+    quobble.setProcessEnvironment(environment);
+    quobble.start(QStringLiteral("unshare"),
+                  ReadOnlyMountCommand(mountPoint.path(), staged.path(), {QStringLiteral(QUOBBLE_EXECUTABLE)}));
+    QVERIFY(quobble.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(quobble.processId()), 10000);
+    ::kill(static_cast<pid_t>(quobble.processId()), SIGTERM);
+    QVERIFY2(quobble.waitForFinished(10000), "the program hangs after a failed save");
+    const QString said = QString::fromLocal8Bit(quobble.readAllStandardError());
+    QCOMPARE(quobble.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(quobble.exitCode() == 1, qPrintable(said));
+    const QString expected
+        = QStringLiteral("Unable to write to %1: Read-only file system (its lock file %1.lock cannot be made)\n")
+              .arg(ini);
+    QVERIFY2(said.endsWith(expected), qPrintable(said));
 }
 
 // Two copies of the program on one large history (a hundred thousand days), ended at once as a logout ends them: both

@@ -5,6 +5,7 @@
 #include "dialogs/HistoryChart.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
+#include "support/FakeOpener.h"
 #include "support/ModalHelper.h"
 #include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
@@ -469,6 +470,15 @@ void tst_HistoryDialog::openFolderAsksTheDesktop()
     QCOMPARE(boxes.Texts().size(), 1);
     QVERIFY2(boxes.Texts()[0].startsWith(QStringLiteral("Unable to open ") + folder + u':'),
              qPrintable(boxes.Texts()[0]));
+
+    // An opener that runs and fails says so in its own words.
+    TFakeOpener opener("echo \"xdg-open: no file manager for '$1'\" >&2\nexit 4");
+    FDialog->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts().size(), 2, 10000);
+    const QString sent = QString::fromLatin1(QUrl::fromLocalFile(folder).toEncoded());
+    QCOMPARE(opener.Arguments(), QStringList {sent});
+    QCOMPARE(boxes.Texts()[1],
+             QStringLiteral("Unable to open %1: xdg-open: no file manager for '%2'").arg(folder, sent));
 }
 
 void tst_HistoryDialog::aLargerFontClipsNothing()

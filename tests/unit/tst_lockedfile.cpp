@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Unlicense
 // A file replaced whole under the writers' turn: what a read gives, who may replace, and what a killed writer left.
+#include "TestPaths.h"
 #include "platform/LockedFile.h"
+#include "support/ReadOnlyMount.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -32,6 +35,7 @@ private slots:
     void turnsAreTaken();
     void replaceRefusesWhatIsNoRegularFile();
     void leftoverCopiesGoWithTheTurn();
+    void readOnlyFileSystemIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -160,6 +164,27 @@ void tst_LockedFile::leftoverCopiesGoWithTheTurn()
         QCOMPARE(readBytes(FDir->filePath(name)), QByteArray("[Settings]\nLe"));
     QVERIFY(QFileInfo(FDir->filePath(QStringLiteral("QOB.INI.Folder"))).isDir());
     QCOMPARE(readBytes(FPath), QByteArray("[Settings]\nLeft=1\n"));
+}
+
+// A file on a file system mounted read-only: the failure names that (QLockFile alone reports a missing permission),
+// and the file stays as it was.
+void tst_LockedFile::readOnlyFileSystemIsNamed()
+{
+    if (!ReadOnlyMountPossible())
+        QSKIP("this system mounts nothing without privileges (unshare --user --mount fails)");
+    QTemporaryDir staged;
+    QTemporaryDir mountPoint;
+    QVERIFY(staged.isValid() && mountPoint.isValid());
+    writeBytes(staged.filePath(QStringLiteral("QOB.INI")), "[Settings]\nLimit=30\n");
+    const QString file = mountPoint.filePath(QStringLiteral("QOB.INI"));
+    QProcess writer;
+    writer.start(QStringLiteral("unshare"),
+                 ReadOnlyMountCommand(mountPoint.path(), staged.path(), {QStringLiteral(LOCKED_WRITER_PATH), file}));
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromLocal8Bit(writer.readAllStandardError()),
+             QStringLiteral("Read-only file system (its lock file %1.lock cannot be made)\n").arg(file));
+    QCOMPARE(writer.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_LockedFile)

@@ -2,7 +2,9 @@
 // Where windows go: a stored place the person can still grab, the design place, and a window beside another.
 #include "core/Placement.h"
 
+#include <QRegion>
 #include <QTest>
+#include <algorithm>
 
 class tst_Placement : public QObject
 {
@@ -34,9 +36,21 @@ void tst_Placement::openingPlace_data()
     const QList<QRect> panelled {QRect(0, 30, 1280, 770)}; // a 30-pixel panel along the top
     const QList<QRect> twoScreens {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
     QTest::newRow("as stored") << QPoint(100, 200) << small << QPoint(100, 200);
-    QTest::newRow("partly off the left edge, as a person left it") << QPoint(-50, 200) << small << QPoint(-50, 200);
-    QTest::newRow("partly off the bottom, the caption on the screen") << QPoint(300, 560) << small << QPoint(300, 560);
-    QTest::newRow("exactly 48 pixels of the caption on the right") << QPoint(752, 10) << small << QPoint(752, 10);
+    QTest::newRow("at the bottom right corner, whole") << QPoint(631, 482) << small << QPoint(631, 482);
+    // A place from which part of the window would be off the screen moves the least distance that shows it whole.
+    QTest::newRow("partly off the left edge: right") << QPoint(-50, 200) << small << QPoint(0, 200);
+    QTest::newRow("partly off the bottom, the caption on the screen: up")
+        << QPoint(300, 560) << small << QPoint(300, 482);
+    QTest::newRow("exactly 48 pixels of the caption on the right: left") << QPoint(752, 10) << small << QPoint(631, 10);
+    QTest::newRow("off the right and the bottom: into the corner") << QPoint(700, 550) << small << QPoint(631, 482);
+    // 1280 x 800 at a scale of 2 is 640 x 400: the place a run at scale 1 stored leaves the button below the edge.
+    QTest::newRow("a place stored at scale 1, on a screen scaled to 640 x 400: up")
+        << QPoint(432, 343) << QList<QRect> {QRect(0, 0, 640, 400)} << QPoint(432, 282);
+    QTest::newRow("partly under a panel along the bottom: up")
+        << QPoint(300, 700) << QList<QRect> {QRect(0, 0, 1280, 770)} << QPoint(300, 652);
+    QTest::newRow("across two screens side by side: as it is") << QPoint(1200, 100) << twoScreens << QPoint(1200, 100);
+    QTest::newRow("off the bottom of the smaller of two screens: up on it, not onto the other")
+        << QPoint(1100, 750) << twoScreens << QPoint(1100, 682);
     QTest::newRow("47 pixels: out of reach") << QPoint(753, 10) << small << Design;
     QTest::newRow("1 pixel of the window left on the screen") << QPoint(790, 590) << small << Design;
     QTest::newRow("below the screen") << QPoint(300, 600) << small << Design;
@@ -60,6 +74,16 @@ void tst_Placement::openingPlace()
     QFETCH(QPoint, place);
     QCOMPARE(OpeningPlace(stored, Design, Frame, Caption, areas), place);
     QVERIFY(CanBeGrabbed(place, Frame.width(), Caption, areas));
+    // Where one screen holds the whole window, it opens wholly on the screens.
+    const bool fits = std::any_of(areas.begin(), areas.end(), [](const QRect& area) {
+        return Frame.width() <= area.width() && Frame.height() <= area.height();
+    });
+    if (fits) {
+        QRegion shown(QRect(place, Frame));
+        for (const QRect& area : areas)
+            shown -= area;
+        QVERIFY(shown.isEmpty());
+    }
 }
 
 void tst_Placement::placeBeside_data()

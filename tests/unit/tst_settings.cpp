@@ -75,8 +75,9 @@ void tst_Settings::startReads_data()
     const QPoint design(432, 343);
     QTest::newRow("stored values") << QByteArray("[Settings]\nLeft=100\nTop=120\nLimit=70\nShowHint=0\n")
                                    << QPoint(100, 120) << 70 << false;
+    // Where the whole window fits on the screen, it opens wholly on it: moved right by the least distance.
     QTest::newRow("partly off the left edge")
-        << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(-50, 10) << 50 << true;
+        << QByteArray("[Settings]\nLeft=-50\nTop=10\n") << QPoint(0, 10) << 50 << true;
     QTest::newRow("wholly off every screen")
         << QByteArray("[Settings]\nLeft=30000\nTop=30000\n") << design << 50 << true;
     QTest::newRow("absurdly far right and down")

@@ -49,8 +49,9 @@ void tst_SettingsWriters::runWriter(const QStringList& arguments)
     QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
 }
-// A writer that closes in a loop is killed at random moments: the file is always whole, with every key and all
-// foreign content; the killed writer leaves at most its lock and one copy, and the next turn takes over both.
+// A writer that closes in a loop is killed at random moments once it has written: the file is always whole, with every
+// key and all foreign content; the killed writer leaves at most its lock and one copy, and the next turn takes over
+// both.
 void tst_SettingsWriters::killedWriterLeavesWholeFile()
 {
     // Foreign content makes each write long enough for kills to land inside it.
