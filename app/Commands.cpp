@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 
 #include "app/BusNames.h"
+#include "app/SessionBus.h"
 #include "app/ShellInit.h"
 #include "app/WaitCommand.h"
 #include "core/CommandWord.h"
@@ -32,14 +33,6 @@ void print(FILE* stream, const QString& text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// What to say when the window cannot be asked; empty when it can.
-QString unreachable(const QDBusConnection& bus)
-{
-    if (!bus.isConnected())
-        return QStringLiteral("there is no session bus to reach a Quobble window through");
-    return QString();
 }
 
 QString noWindow()
@@ -180,12 +173,17 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
     }
 
     QCoreApplication application(argc, argv);
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    TSessionBus session;
+    const QDBusConnection bus = session.Connection();
     const QString name = command.Kind == TCommandLine::ckToggle ? QStringLiteral("toggle")
         : command.Kind == TCommandLine::ckStatus                ? QStringLiteral("status")
                                                                 : QStringLiteral("wait");
-    if (const QString problem = unreachable(bus); !problem.isEmpty())
-        return failed(name, problem);
+    if (const QString problem = session.Problem(); !problem.isEmpty()) {
+        // A shell's hook says nothing, as for a window that is not there.
+        if (command.Kind == TCommandLine::ckRecord && command.Quiet)
+            return 1;
+        return failed(name, problem + QStringLiteral("; ") + TSessionBus::HowToGetOne());
+    }
     TWaiting1Proxy window(BusServiceName, BusObjectPath, bus);
     window.setTimeout(AnswerTimeoutMs);
     switch (command.Kind) {

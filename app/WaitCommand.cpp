@@ -4,6 +4,7 @@
 #include "app/WaitCommand.h"
 
 #include "app/BusNames.h"
+#include "app/SessionBus.h"
 #include "platform/SignalWatcher.h"
 #include "waiting1proxy.h"
 
@@ -206,13 +207,13 @@ void endLikeTheCommand(int signalNumber)
 class TWindowWait
 {
 public:
-    TWindowWait(const QDBusConnection& bus, const QString& label, bool quiet)
-        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, bus)
+    TWindowWait(TSessionBus& session, const QString& label, bool quiet)
+        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, session.Connection())
     {
-        if (!bus.isConnected()) {
+        const QDBusConnection bus = session.Connection();
+        if (const QString problem = session.Problem(); !problem.isEmpty()) {
             FRefused = true;
-            tell(QStringLiteral("there is no session bus to reach a Quobble window through; the command runs "
-                                "uncounted"));
+            tell(problem + QStringLiteral(", so the command runs uncounted; ") + TSessionBus::HowToGetOne());
             return;
         }
         auto* owners
@@ -427,9 +428,10 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     QCoreApplication application(argc, argv);
+    // Made before the command starts: the command gets the environment as it came.
+    TSessionBus session;
     const QStringList& words = command.Command;
-    TWindowWait wait(QDBusConnection::sessionBus(), command.Label.isEmpty() ? words.join(u' ') : command.Label,
-                     command.Quiet);
+    TWindowWait wait(session, command.Label.isEmpty() ? words.join(u' ') : command.Label, command.Quiet);
     ::pthread_sigmask(SIG_SETMASK, &inherited.Mask, nullptr);
     wait.SetWanted(true);
     wait.AwaitBegin(BeginBeforeStartMs);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -21,6 +22,8 @@ class tst_WaitCommand : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void statusAsTheShellSeesIt_data();
     void statusAsTheShellSeesIt();
@@ -31,9 +34,13 @@ private slots:
     void signalsToTheWait_data();
     void signalsToTheWait();
     void stopsAndGoesOnWithItsCommand();
+    void noSessionBusIsSaid_data();
+    void noSessionBusIsSaid();
 
 private:
     QList<qint64> FLeftRunning; // commands a test left running on purpose, ended after it
+    QProcess FXServer; // where libdbus could start a bus of its own, when Xvfb and dbus-launch are installed
+    QString FDisplay;
 };
 
 namespace {
@@ -73,6 +80,21 @@ QByteArray procFile(qint64 pid, const char* name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bus daemons running for the X display: started by libdbus for a program that had no bus (dbus-launch passes
+// its environment on to them).
+QList<qint64> busesFor(const QString& display)
+{
+    QList<qint64> buses;
+    const QByteArray variable = "DISPLAY=" + display.toLatin1();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const qint64 pid = name.toLongLong();
+        if (pid > 0 && procFile(pid, "comm").trimmed() == "dbus-daemon"
+            && procFile(pid, "environ").split('\0').contains(variable))
+            buses << pid;
+    }
+    return buses;
 }
 
 bool alive(qint64 pid)
@@ -182,6 +204,28 @@ int runBytes(const QList<QByteArray>& arguments, const QList<QByteArray>& enviro
 }
 
 } // namespace
+
+void tst_WaitCommand::initTestCase()
+{
+    // libdbus starts a bus of its own (dbus-launch --autolaunch) only where it can reach an X server.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        return;
+    FXServer.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!FXServer.waitForStarted())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(FXServer.canReadLine() || FXServer.state() != QProcess::Running, 10000);
+    if (FXServer.canReadLine())
+        FDisplay = u':' + QString::fromLatin1(FXServer.readLine().trimmed());
+}
+
+void tst_WaitCommand::cleanupTestCase()
+{
+    FXServer.kill();
+    FXServer.waitForFinished();
+}
 
 void tst_WaitCommand::cleanup()
 {
@@ -417,6 +461,49 @@ void tst_WaitCommand::stopsAndGoesOnWithItsCommand()
     ::kill(static_cast<pid_t>(command), SIGTERM);
     QVERIFY(shell.waitForFinished(5000));
     QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
+}
+
+void tst_WaitCommand::noSessionBusIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // how the first line on standard error starts
+
+    const QString none = QStringLiteral("there is no session bus");
+    QTest::newRow("status") << QStringList {"status"} << "quobble status: " + none;
+    QTest::newRow("toggle") << QStringList {"toggle"} << "quobble toggle: " + none;
+    QTest::newRow("a recorded wait") << QStringList {"wait", "--record", "30000", "--label", "make"}
+                                     << "quobble wait: " + none;
+    // The command runs all the same.
+    QTest::newRow("a command") << QStringList {"wait", "--", "sh", "-c", "echo ran"} << "quobble wait: " + none;
+}
+
+// Without a session bus (no DBUS_SESSION_BUS_ADDRESS, none in XDG_RUNTIME_DIR) the commands say so and how to get
+// one, and never start a bus of their own: libdbus would, where DISPLAY is set, and the commands would then look
+// for the window on a bus nothing else uses.
+void tst_WaitCommand::noSessionBusIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.isEmpty() ? QStringLiteral(":4711") : FDisplay);
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(QUOBBLE_EXECUTABLE), arguments);
+    QVERIFY(command.waitForFinished(20000));
+    const QString errors = QString::fromLocal8Bit(command.readAllStandardError());
+    QVERIFY2(errors.startsWith(said) && errors.contains(QStringLiteral("dbus-run-session")), qPrintable(errors));
+    QCOMPARE(errors.count(u'\n'), 1);
+    if (arguments.contains(QStringLiteral("echo ran")))
+        QCOMPARE(command.readAllStandardOutput(), QByteArray("ran\n"));
+    if (FDisplay.isEmpty())
+        QSKIP("Whether a bus is started is not seen here: it needs Xvfb and dbus-launch (package dbus-x11)");
+    const QList<qint64> started = busesFor(FDisplay);
+    for (const qint64 bus : started)
+        ::kill(static_cast<pid_t>(bus), SIGTERM);
+    QCOMPARE(started, QList<qint64>());
 }
 
 QTEST_GUILESS_MAIN(tst_WaitCommand)
