@@ -392,7 +392,18 @@ void TWaitService::callerLeft(const QString& caller)
 
 void TWaitService::windowTicking()
 {
-    // Nothing is read while no wait depends on a process.
+    // Nothing is read while no wait depends on a process, and each process once a tick, however many waits it holds.
+    QHash<qint64, TProcessState> seen;
+    const auto lookAgain = [&seen](TProcess& process) {
+        if (process.Pid <= 0)
+            return false;
+        auto state = seen.constFind(process.Pid);
+        if (state == seen.constEnd())
+            state = seen.insert(process.Pid, ReadProcessState(process.Pid));
+        // A process that has ended (and one that took its id since) is not stopped: its end ends the wait.
+        const bool stopped = state->Stopped && state->StartTime == process.StartTime;
+        return std::exchange(process.Stopped, stopped) != stopped;
+    };
     for (const uint cookie : std::as_const(FProcessLeases)) {
         TLease& lease = FLeases.at(cookie);
         if (lookAgain(lease.Process))
@@ -404,19 +415,6 @@ void TWaitService::windowTicking()
         for (const uint cookie : std::as_const(caller.Tied))
             holdLease(FLeases.at(cookie), caller.Process.Stopped);
     }
-}
-
-bool TWaitService::lookAgain(TProcess& process)
-{
-    if (process.Pid <= 0)
-        return false;
-    const TProcessState state = ReadProcessState(process.Pid);
-    // A process that has ended (and one that took its id since) is not stopped: its end ends the wait.
-    const bool stopped = state.Stopped && state.StartTime == process.StartTime;
-    if (stopped == process.Stopped)
-        return false;
-    process.Stopped = stopped;
-    return true;
 }
 
 void TWaitService::holdLease(TLease& lease, bool held)

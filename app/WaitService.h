@@ -109,8 +109,6 @@ private:
     void callerLeft(const QString& caller);
     // Reads whether each process a wait depends on is stopped, before the window counts a tick.
     void windowTicking();
-    // True when the process was found stopped, or running again, since the last look.
-    static bool lookAgain(TProcess& process);
     void holdLease(TLease& lease, bool held);
     void windowTicked();
     void waitsExpired(const QList<TWaitingUnion::TSource>& sources);
