@@ -9,6 +9,7 @@
 #include "app/WaitCommand.h"
 #include "core/CommandWord.h"
 #include "core/Counting.h"
+#include "core/LabelText.h"
 #include "waiting1proxy.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ namespace {
 
 // How long a command waits for the window to answer: a window that is busy for longer is as good as gone.
 constexpr int AnswerTimeoutMs = 5000;
+// The longest a label is shown by "quobble status": a line of a terminal holds the figures and one or two of them.
+constexpr qsizetype ShownLabelLength = 60;
 // Enough of a command line to find its command word in.
 constexpr qint64 MaxRecordLabelBytes = 64 * 1024;
 
@@ -139,10 +142,14 @@ StatusLine(quint32 wastedSeconds, quint32 totalSeconds, quint32 percent, bool wa
     if (!waiting)
         return line + QStringLiteral("not waiting");
     line += QStringLiteral("waiting");
+    // The labels come from any program of the session: what reaches the terminal is cleaned again, and cut short.
     QStringList named;
     for (const QString& label : labels) {
-        if (!label.trimmed().isEmpty())
-            named << label.trimmed();
+        QString shown = CleanLabel(label, ShownLabelLength + 1).trimmed();
+        if (shown.size() > ShownLabelLength)
+            shown = CleanLabel(shown, ShownLabelLength - 1) + QStringLiteral("\u2026");
+        if (!shown.isEmpty())
+            named << shown;
     }
     return named.isEmpty() ? line : line + QStringLiteral(": ") + named.join(QStringLiteral("; "));
 }

@@ -6,6 +6,7 @@
 #include "app/BusNames.h"
 #include "app/Main.h"
 #include "applicationadaptor.h"
+#include "core/LabelText.h"
 #include "platform/ProcessState.h"
 #include "waiting1adaptor.h"
 
@@ -154,17 +155,7 @@ QStringList TWaitService::Labels() const
 
 QString TWaitService::CleanLabel(const QString& label)
 {
-    QString clean;
-    clean.reserve(std::min<qsizetype>(label.size(), MaxLabelLength));
-    for (qsizetype i = 0; i < label.size() && clean.size() < MaxLabelLength; ++i) {
-        const QChar c = label[i];
-        // A pair that would be cut in two is dropped whole.
-        if (c.isHighSurrogate() && (i + 1 >= label.size() || clean.size() + 2 > MaxLabelLength))
-            break;
-        const QChar::Category category = c.category();
-        clean += category == QChar::Other_Control || category == QChar::Other_Format ? QChar(u' ') : c;
-    }
-    return clean;
+    return ::CleanLabel(label, MaxLabelLength);
 }
 
 uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)

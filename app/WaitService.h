@@ -58,7 +58,8 @@ public:
     // The labels of the waits that count now, oldest first.
     QStringList Labels() const;
 
-    // A label as kept: control characters become spaces, and it is cut to MaxLabelLength characters.
+    // A label as kept: control and format characters and line breaks become spaces, a pile of combining marks is cut
+    // short, and it is cut to MaxLabelLength characters.
     static QString CleanLabel(const QString& label);
 
 public slots:

@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "app/Main.h"
 #include "app/WaitService.h"
+#include "core/LabelText.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDBusConnection>
@@ -424,6 +425,10 @@ void tst_WaitService::labelsAreCutAndCleaned()
     QVERIFY2(kept.startsWith(QStringLiteral("make all  [31mred ")), qPrintable(kept));
     for (const QChar c : kept)
         QVERIFY(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
+    // Line and paragraph separators are line breaks too; a pile of combining marks is cut to a few.
+    QCOMPARE(TWaitService::CleanLabel(QStringLiteral("a\u2028b\u2029c")), QStringLiteral("a b c"));
+    QCOMPARE(TWaitService::CleanLabel(QStringLiteral("x") + QString(300, QChar(0x0301)) + QStringLiteral("y\u0308")),
+             QStringLiteral("x") + QString(MaxCombiningMarks, QChar(0x0301)) + QStringLiteral("y\u0308"));
     // A character outside the basic plane is kept whole or not at all.
     QCOMPARE(TWaitService::CleanLabel(QString(199, u'a') + QStringLiteral("\U0001F600")), QString(199, u'a'));
     QCOMPARE(TWaitService::CleanLabel(QString(198, u'a') + QStringLiteral("\U0001F600")),
