@@ -25,7 +25,9 @@ seconds=${1:-20}
 [[ $seconds =~ ^[0-9]+$ && $seconds -ge 5 && $seconds -le 50 ]] || { echo "SECONDS: 5 to 50." >&2; exit 2; }
 build=$(bench_build_dir "$build_arg")
 probe=$build/bench/bench_history_probe
-[[ -x $probe ]] || { echo "No $probe: build the target bench_history_probe." >&2; exit 1; }
+client=$build/bench/bench_lease_client
+[[ -x $probe && -x $client ]] ||
+    { echo "No $probe or $client: build the targets bench_history_probe and bench_lease_client." >&2; exit 1; }
 bench_require Xvfb:xvfb xdpyinfo:x11-utils busctl:systemd setsid:util-linux
 
 scratch=$(mktemp -d)
@@ -65,9 +67,6 @@ declare -A job=()
 # The windows' own process ids, once they have written them.
 window_pid() { cat "$scratch/$1.pid"; }
 on_bus() { DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/$1.bus") "${@:2}"; }
-call() {
-    on_bus "$1" busctl --user call org.example.Quobble /org/example/Quobble org.example.Quobble.Waiting1 "${@:2}"
-}
 labels() {
     on_bus "$1" busctl --user get-property org.example.Quobble /org/example/Quobble org.example.Quobble.Waiting1 \
         Labels 2>/dev/null | awk '{ print $2 }'
@@ -80,18 +79,20 @@ wait_answer() {
         sleep 0.1
     done
 }
-# open_waits NAME: $count processes in a process group of their own, each holding a wait in window NAME.
-open_waits() {
+# start_processes: $count processes in a process group of their own, to be ended at once.
+start_processes() {
     setsid bash -c "for i in \$(seq $count); do sleep 600 & done; wait" &
     sleepers=$!
-    local tenths=100 pid i=0
+    local tenths=100
     until (($(pgrep -g "$sleepers" -x sleep | wc -l) == count)); do
-        ((tenths-- > 0)) || { echo "the sleepers did not start" >&2; exit 1; }
+        ((tenths-- > 0)) || { echo "the processes did not start" >&2; exit 1; }
         sleep 0.1
     done
-    for pid in $(pgrep -g "$sleepers" -x sleep); do
-        call "$1" BeginWait 'sa{sv}' "process $((++i))" 1 pid u "$pid" >/dev/null
-    done
+}
+# open_waits NAME: each of the processes holds a wait in window NAME.
+open_waits() {
+    # shellcheck disable=SC2046 # one argument per process
+    on_bus "$1" "$client" $(pgrep -g "$sleepers" -x sleep) || { echo "the waits were not all taken" >&2; exit 1; }
     (($(labels "$1") == count)) || { echo "the window $1 holds $(labels "$1") waits, not $count" >&2; exit 1; }
 }
 end_waits() {
@@ -105,8 +106,9 @@ table=$scratch/table.md
     echo "Waits tied to processes; private session bus per window (dbus-run-session); Xvfb -noreset on $DISPLAY;" \
         "$(nproc) CPUs, load average before: $load; $(date -u '+%Y-%m-%d %H:%M UTC'); build $build"
     echo
-    echo "Each round: two windows side by side on the display, each on a bus of its own, measured over the same 14 s" \
-        "from their first frame; one of them holds $count waits tied to $count processes, which end at once."
+    echo "Each round: two windows side by side on the display, each on a bus of its own, measured from 4 s to 10 s" \
+        "after their first frame; one of them holds $count waits tied to $count processes, which end at once about 6 s" \
+        "after it answered on its bus."
     echo
     echo "| round | longest stall, none (ms) | at (s) | longest stall, $count ending (ms) | at (s) | the end at (s) | / none |"
     echo "|---|---:|---:|---:|---:|---:|---:|"
@@ -119,14 +121,18 @@ ratios=$scratch/ratios
 # --- 1. The longest stall while the waits end, beside the same window without any ---
 
 for round in $(seq "$rounds"); do
-    start_window none --close-after=14000
-    start_window ending --close-after=14000
+    start_processes
+    # Measured from 4 s after the first frame, past the start and the waits' opening, to 10 s; the end comes at 6 s.
+    start_window none --measure-from=4000 --close-after=10000
+    start_window ending --measure-from=4000 --close-after=10000
     wait_answer none
     wait_answer ending
     started=$(date +%s.%N)
     open_waits ending
-    # A few ticks with them open, then every process ends at once.
-    sleep 3
+    opened=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+    awk -v o="$opened" 'BEGIN { exit !(o < 3) }' || { echo "opening the waits took $opened s: too slow for the run" >&2; exit 1; }
+    # Ticks with them open, then every process ends at once.
+    sleep "$(awk -v o="$opened" 'BEGIN { print 6 - o }')"
     ended_at=$(date +%s.%N)
     end_waits
     tenths=50
@@ -168,6 +174,7 @@ done
 } >>"$table"
 : >"$ratios"
 for round in $(seq "$rounds"); do
+    start_processes
     start_window none
     start_window open
     wait_answer none
