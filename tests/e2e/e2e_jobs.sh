@@ -53,12 +53,16 @@ jobs_say() {
     poll 3 test -e "$work/jobs" || fail_with_pane "bash did not list its jobs"
     cat "$work/jobs"
 }
-# expect_stopped WHAT: bash lists the job stopped, the window does not wait for it, and no second is added for it
-# over two ticks.
+total() { status_line | sed -n 's/^wasted [^,]*, total \([^,]*\),.*/\1/p' | awk -F'[hms ]+' '{ print $1 * 3600 + $2 * 60 + $3 }'; }
+total_past() { (($(total) > $1)); }
+# expect_stopped WHAT: bash lists the job stopped, the window does not wait for it, and from the tick after the one
+# that may still hand out the part of a second it ran before it stopped, no second is added for it over two ticks.
 expect_stopped() {
     poll 3 not_waiting || fail_with_pane "$1: the window still waits: $(status_line)"
     [[ $(jobs_say) == *Stopped* ]] || fail_with_pane "$1: bash does not list the job stopped: $(cat "$work/jobs")"
     local before
+    before=$(total)
+    poll 3 total_past "$before" || fail "the window does not tick: $(status_line)"
     before=$(wasted)
     sleep 2.2
     [[ $(wasted) == "$before" ]] || fail_with_pane "$1: counted while stopped: $before s, then $(wasted) s"
