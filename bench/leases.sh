@@ -41,6 +41,13 @@ bench_start_xvfb
 load=$(cut -d" " -f1-3 /proc/loadavg)
 count=256
 
+# The CPU time of a program's main thread, the one that runs the window's event loop, in nanoseconds.
+main_cpu_ns() {
+    local run
+    read -r run _ <"/proc/$1/task/$1/schedstat"
+    echo "$run"
+}
+
 cpu_ns() {
     local total=0 task run
     for task in /proc/"$1"/task/*; do
@@ -110,13 +117,16 @@ table=$scratch/table.md
         "after their first frame; one of them holds $count waits tied to $count processes, which end at once about 6 s" \
         "after it answered on its bus."
     echo
-    echo "| round | longest stall, none (ms) | at (s) | longest stall, $count ending (ms) | at (s) | the end at (s) | / none |"
-    echo "|---|---:|---:|---:|---:|---:|---:|"
+    echo "| round | longest stall, none (ms) | at (s) | longest stall, $count ending (ms) | at (s) | the end at (s) |" \
+        "/ none | main thread from the end to 1.2 s after, none (ms) | $count ending (ms) |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 } >"$table"
 stalls=$scratch/stalls
 ratios=$scratch/ratios
+own=$scratch/own
 : >"$stalls"
 : >"$ratios"
+: >"$own"
 
 # --- 1. The longest stall while the waits end, beside the same window without any ---
 
@@ -133,6 +143,8 @@ for round in $(seq "$rounds"); do
     awk -v o="$opened" 'BEGIN { exit !(o < 3) }' || { echo "opening the waits took $opened s: too slow for the run" >&2; exit 1; }
     # Ticks with them open, then every process ends at once.
     sleep "$(awk -v o="$opened" 'BEGIN { print 6 - o }')"
+    declare -A main_before=() main_after=()
+    for name in none ending; do main_before[$name]=$(main_cpu_ns "$(window_pid "$name")"); done
     ended_at=$(date +%s.%N)
     end_waits
     tenths=50
@@ -140,6 +152,9 @@ for round in $(seq "$rounds"); do
         ((tenths-- > 0)) || { echo "the waits did not end" >&2; exit 1; }
         sleep 0.1
     done
+    # Up to the tick after the end and a little: what the window's own thread spent on it.
+    sleep 1.2
+    for name in none ending; do main_after[$name]=$(main_cpu_ns "$(window_pid "$name")"); done
     wait "${job[none]}" "${job[ending]}" || true
     declare -A field=()
     for name in none ending; do
@@ -150,9 +165,11 @@ for round in $(seq "$rounds"); do
     # When the end came, in the probe's seconds, about: its first frame came shortly before its bus answered.
     end_s=$(awk -v a="$started" -v b="$ended_at" 'BEGIN { printf "%.1f", b - a }')
     awk -v r="$round" -v n="${field[none.longest_stall_ms]}" -v na="${field[none.stall_at_s]}" \
-        -v e="${field[ending.longest_stall_ms]}" -v ea="${field[ending.stall_at_s]}" -v at="$end_s" 'BEGIN {
-        printf "| %d | %.2f | %.2f | %.2f | %.2f | ~%s | %.2f |\n", r, n, na, e, ea, at, (n > 0 ? e / n : 0) }' \
-        >>"$table"
+        -v e="${field[ending.longest_stall_ms]}" -v ea="${field[ending.stall_at_s]}" -v at="$end_s" \
+        -v mn=$((main_after[none] - main_before[none])) -v me=$((main_after[ending] - main_before[ending])) 'BEGIN {
+        printf "| %d | %.2f | %.2f | %.2f | %.2f | ~%s | %.2f | %.2f | %.2f |\n", r, n, na, e, ea, at,
+            (n > 0 ? e / n : 0), mn / 1e6, me / 1e6 }' >>"$table"
+    echo $((main_after[ending] - main_before[ending] - main_after[none] + main_before[none])) >>"$own"
     echo "${field[ending.longest_stall_ms]}" >>"$stalls"
     awk -v n="${field[none.longest_stall_ms]}" -v e="${field[ending.longest_stall_ms]}" \
         'BEGIN { if (n > 0) print e / n }' >>"$ratios"
@@ -160,7 +177,8 @@ done
 {
     echo
     echo "Median longest stall with $count waits ending: $(bench_median <"$stalls") ms (target: under 50 ms);" \
-        "median ratio to the window without: $(bench_median <"$ratios")."
+        "median ratio to the window without: $(bench_median <"$ratios"); median of what the end cost the window's" \
+        "main thread beyond the other's: $(awk '{ print $1 / 1e6 }' "$own" | bench_median) ms."
 } >>"$table"
 
 # --- 2. CPU with the waits open, beside the same window without any ---
