@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_session.sh"
 quobble=${1:?usage: e2e_jobs.sh PATH/TO/quobble}
-require_tools "xvfb dbus tmux xdotool systemd" Xvfb dbus-run-session tmux bash xdotool busctl
+require_tools "xvfb dbus tmux xdotool" Xvfb dbus-run-session tmux bash xdotool
 on_own_session_bus "$@"
 
 source "$here/e2e_common.sh"
@@ -111,16 +111,26 @@ expect_counted_again "kill -CONT %1" "sleep 300"
 type_line 'kill %1'
 poll 3 not_waiting || fail_with_pane "kill %1 did not end the wait: $(status_line)"
 
-# --- A wait tied to a process that is stopped ---
+# --- A wait tied to a process that is stopped, opened as the README shows (busctl, else gdbus) ---
 
-type_line 'sleep 300 & busctl --user call org.example.Quobble /org/example/Quobble org.example.Quobble.Waiting1 BeginWait "sa{sv}" nightly 1 pid u $!'
-poll 3 waiting_for nightly || fail_with_pane "no wait tied to the process: $(status_line)"
-type_line 'kill -STOP %%'
-expect_stopped "a process-tied wait's process stopped"
-type_line 'kill -CONT %%'
-expect_counted_again "its process continued" "nightly"
-type_line 'kill %%'
-poll 3 not_waiting || fail_with_pane "the process-tied wait did not end with its process: $(status_line)"
+begin_tied=''
+if command -v busctl >/dev/null; then
+    begin_tied='busctl --user call org.example.Quobble /org/example/Quobble org.example.Quobble.Waiting1 BeginWait "sa{sv}" nightly 1 pid u $!'
+elif command -v gdbus >/dev/null; then
+    begin_tied='gdbus call --session --dest org.example.Quobble --object-path /org/example/Quobble --method org.example.Quobble.Waiting1.BeginWait nightly "{\"pid\": <uint32 $!>}"'
+else
+    echo "note: neither busctl (systemd) nor gdbus (libglib2.0-bin): no wait tied to a process is tried"
+fi
+if [[ -n $begin_tied ]]; then
+    type_line "sleep 300 & $begin_tied"
+    poll 3 waiting_for nightly || fail_with_pane "no wait tied to the process: $(status_line)"
+    type_line 'kill -STOP %%'
+    expect_stopped "a process-tied wait's process stopped"
+    type_line 'kill -CONT %%'
+    expect_counted_again "its process continued" "nightly"
+    type_line 'kill %%'
+    poll 3 not_waiting || fail_with_pane "the process-tied wait did not end with its process: $(status_line)"
+fi
 
 total=$(wasted)
 kill -TERM "$quobble_pid"
