@@ -401,16 +401,24 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
     // quobble wait first, so that it cannot follow its command's stop.
     ::kill(static_cast<pid_t>(wait.processId()), SIGSTOP);
     QTRY_COMPARE(stateOf(wait.processId()), u'T');
+    // The tick that finds the caller stopped holds its wait, once the bus has named the caller's process (it answers
+    // the caller's first call in the meantime); from then on nothing is counted.
+    const auto tickUntil = [this](const QStringList& labels) {
+        F->Tick();
+        return Service->Labels() == labels;
+    };
+    QTRY_VERIFY(tickUntil(QStringList()));
+    const qint32 stopped = F->Form->WastedSeconds();
+    QVERIFY(stopped >= before);
     F->Tick(3);
-    QCOMPARE(F->Form->WastedSeconds(), before);
-    QCOMPARE(Service->Labels(), QStringList());
+    QCOMPARE(F->Form->WastedSeconds(), stopped);
 
     ::kill(static_cast<pid_t>(wait.processId()), SIGCONT);
     QTRY_COMPARE(stateOf(wait.processId()), u'S');
-    F->Tick();
+    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep 30")})); // counted from this tick on
+    const qint32 running = F->Form->WastedSeconds();
     F->Tick(2);
-    QCOMPARE(F->Form->WastedSeconds(), before + 2);
-    QCOMPARE(Service->Labels(), QStringList {QStringLiteral("sleep 30")});
+    QCOMPARE(F->Form->WastedSeconds(), running + 2);
     wait.terminate();
     QVERIFY(wait.waitForFinished());
 }
