@@ -94,6 +94,8 @@ TWaitService::~TWaitService()
     for (const auto& [cookie, lease] : FLeases) {
         if (lease.ProcessFd >= 0)
             ::close(lease.ProcessFd);
+        if (lease.StateFd >= 0)
+            ::close(lease.StateFd);
     }
     if (FRegistered) {
         FConnection.unregisterService(ServiceName);
@@ -193,7 +195,7 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
             return 0;
         }
         lease.Process.Pid = options.value(PidOption).toLongLong();
-        lease.Process.StartTime = ReadProcessState(lease.Process.Pid).StartTime;
+        lease.StateFd = OpenProcessState(lease.Process.Pid);
     }
 
     uint cookie = FNextCookie++;
@@ -358,6 +360,8 @@ void TWaitService::endLease(uint cookie, bool endWaiting)
         ::close(lease.ProcessFd);
         FProcessLeases.remove(cookie);
     }
+    if (lease.StateFd >= 0)
+        ::close(lease.StateFd);
     const auto opener = FCallers.find(lease.Caller);
     if (opener == FCallers.end())
         return;
@@ -383,7 +387,8 @@ void TWaitService::callerLeft(const QString& caller)
 
 void TWaitService::windowTicking()
 {
-    // Nothing is read while no wait depends on a process, and each process once a tick, however many waits it holds.
+    // Nothing is read while no wait depends on a process. A wait tied to a process reads it through the descriptor it
+    // holds; a caller's process is read once a tick, however many waits it holds.
     QHash<qint64, TProcessState> seen;
     const auto lookAgain = [&seen](TProcess& process) {
         if (process.Pid <= 0)
@@ -397,8 +402,9 @@ void TWaitService::windowTicking()
     };
     for (const uint cookie : std::as_const(FProcessLeases)) {
         TLease& lease = FLeases.at(cookie);
-        if (lookAgain(lease.Process))
-            holdLease(lease, lease.Process.Stopped);
+        const bool stopped = lease.StateFd >= 0 && ReadProcessStateAt(lease.StateFd).Stopped;
+        if (std::exchange(lease.Process.Stopped, stopped) != stopped)
+            holdLease(lease, stopped);
     }
     for (TCaller& caller : FCallers) {
         if (caller.Tied.isEmpty() || !lookAgain(caller.Process))

@@ -38,9 +38,10 @@ public:
     static const QString ObjectPath;
     static const QString InterfaceName;
     static constexpr int MaxWaitsPerCaller = 64;
-    // All waits tied to processes together, whoever opened them: each holds a descriptor of the window's, and it
-    // outlives the connection that opened it, so no cap per caller bounds them. Far below the descriptors a process
-    // may hold, so the window always has those its history and settings need.
+    // All waits tied to processes together, whoever opened them: each holds two descriptors of the window's (one
+    // tells when the process ends, one whether it is stopped), and it outlives the connection that opened it, so no
+    // cap per caller bounds them. Far below the descriptors a process may hold (1024 unless raised), so the window
+    // always has those its history and settings need.
     static constexpr int MaxProcessWaits = 256;
     static constexpr int MaxLabelLength = 200;
 
@@ -84,6 +85,7 @@ private:
         TWaitingUnion::TSource Source = 0;
         QString Label;
         int ProcessFd = -1; // a pidfd that becomes readable when the named process ends
+        int StateFd = -1; // the named process's /proc/PID/stat, which tells whether it is stopped
         QSocketNotifier* ProcessEnd = nullptr;
         TProcess Process; // the process the wait is tied to; none for a wait tied to its caller
         bool Held = false; // not counted while its process is stopped

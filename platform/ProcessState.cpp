@@ -4,6 +4,7 @@
 #include "platform/ProcessState.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,13 +31,12 @@ QByteArray readProcFile(qint64 pid, const char* name)
 
 } // namespace
 
-TProcessState ReadProcessState(qint64 pid)
+namespace {
+
+// "PID (name) S ppid ...": the name may hold spaces and parentheses, so the fields are counted from the last ')'.
+TProcessState parseStat(QByteArrayView stat)
 {
     TProcessState state;
-    if (pid <= 0)
-        return state;
-    // "PID (name) S ppid ...": the name may hold spaces and parentheses, so the fields are counted from the last ')'.
-    const QByteArray stat = readProcFile(pid, "stat");
     const qsizetype end = stat.lastIndexOf(')');
     if (end < 0 || end + 3 >= stat.size())
         return state;
@@ -55,6 +55,29 @@ TProcessState ReadProcessState(qint64 pid)
     state.Exists = digits > 0 && letter != 'Z' && letter != 'X' && letter != 'x';
     state.Stopped = state.Exists && (letter == 'T' || letter == 't');
     return state;
+}
+
+} // namespace
+
+TProcessState ReadProcessState(qint64 pid)
+{
+    return pid > 0 ? parseStat(readProcFile(pid, "stat")) : TProcessState();
+}
+
+int OpenProcessState(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+TProcessState ReadProcessStateAt(int statFd)
+{
+    // The line is a few hundred bytes: fields of numbers and a name of sixteen characters at most.
+    char line[2048];
+    const ssize_t got = ::pread(statFd, line, sizeof line, 0);
+    return got > 0 ? parseStat(QByteArrayView(line, got)) : TProcessState();
 }
 
 qint64 ProcessOfThread(qint64 id)

@@ -15,6 +15,12 @@ struct TProcessState
 // Reads /proc/PID/stat; a process that is not there, or cannot be read, does not exist.
 TProcessState ReadProcessState(qint64 pid);
 
+// A descriptor of /proc/PID/stat to read the process's state through again and again, at a third of the cost of
+// opening it each time. It stays with the process it was opened on: once that has ended, the process read through it
+// does not exist, whichever takes its id. -1 when it cannot be opened.
+int OpenProcessState(qint64 pid);
+TProcessState ReadProcessStateAt(int statFd);
+
 // The process a thread belongs to, its thread group: the id itself for a process, another for any other thread of it;
 // 0 when no thread has the id.
 qint64 ProcessOfThread(qint64 id);

@@ -305,8 +305,11 @@ void tst_WaitService::processWaitsAreCappedTogether()
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     QVERIFY(sleeper.waitForStarted());
     const QVariantMap tied {{QStringLiteral("pid"), sleeper.processId()}};
+    // Every descriptor, whatever it leads to.
     const auto descriptors = [] {
-        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+            .size();
     };
     const qsizetype before = descriptors();
     QString client;
@@ -326,7 +329,8 @@ void tst_WaitService::processWaitsAreCappedTogether()
     // Waits tied to their caller's connection are not held back by them.
     QCOMPARE(errorOf(call(more, QStringLiteral("BeginWait"), {QStringLiteral("connection"), QVariantMap()})),
              QString());
-    QVERIFY(descriptors() - before <= TWaitService::MaxProcessWaits + 8);
+    // Two descriptors a wait: one tells when the process ends, one whether it is stopped.
+    QVERIFY(descriptors() - before <= 2 * TWaitService::MaxProcessWaits + 8);
     QCOMPARE(Service->Labels().size(), TWaitService::MaxProcessWaits + 1);
 
     // All of them end at once with their process, and make room again.
