@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Unlicense
-# What waits tied to processes cost the window, beside the same window without any in one run: the longest stall of
-# the event loop while the 256 processes of 256 such waits (the most the window holds) end at once, and the CPU the
-# window spends while they are open, reading whether each process is stopped before every tick.
+# What waits cost the window, beside the same window without any in one run: the longest stall of the event loop
+# while the 256 processes of 256 waits tied to them (the most the window holds) end at once, and while a program that
+# holds 3,200 waits on 50 connections leaves; and the CPU the window spends while the 256 are open, reading whether
+# each process is stopped before every tick.
 # Usage: bench/leases.sh [-b BUILD_DIR] [-r ROUNDS] [SECONDS]
 #   ROUNDS of each part (default 5; the medians count); SECONDS: each side-by-side CPU sample (default 20).
 set -euo pipefail
@@ -108,45 +109,63 @@ end_waits() {
     sleepers=''
 }
 
+# The other kind: waits tied to connections, 64 on each of 50 connections of one program, ended when it leaves.
+held=50
+hold_waits() {
+    # The last round's "holding" is gone before the program starts: its output file is made by the program's side.
+    rm -f "$scratch/holder.out"
+    # Started straight from this shell, so that $! is the program itself.
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/$1.bus") "$client" --hold="$held" >"$scratch/holder.out" \
+        2>>"$scratch/stderr.log" &
+    holder=$!
+    pids+=("$holder")
+    local tenths=100
+    until grep -q holding "$scratch/holder.out" 2>/dev/null; do
+        ((tenths-- > 0)) || { echo "the connections' waits were not taken" >&2; cat "$scratch/stderr.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    (($(labels "$1") == held * 64)) || { echo "the window $1 holds $(labels "$1") waits, not $((held * 64))" >&2; exit 1; }
+}
+end_held() {
+    kill -KILL "$holder"
+    wait "$holder" 2>/dev/null || true
+}
+
 table=$scratch/table.md
 {
-    echo "Waits tied to processes; private session bus per window (dbus-run-session); Xvfb -noreset on $DISPLAY;" \
+    echo "Waits that end at once; private session bus per window (dbus-run-session); Xvfb -noreset on $DISPLAY;" \
         "$(nproc) CPUs, load average before: $load; $(date -u '+%Y-%m-%d %H:%M UTC'); build $build"
     echo
     echo "Each round: two windows side by side on the display, each on a bus of its own, measured from 4 s to 10 s" \
-        "after their first frame; one of them holds $count waits tied to $count processes, which end at once about 6 s" \
-        "after it answered on its bus."
+        "after their first frame; one of them holds the waits, which end at once about 6 s after it answered on its" \
+        "bus: $count tied to $count processes that are killed together, or $((held * 64)) tied to $held connections of" \
+        "one program that is killed."
     echo
-    echo "| round | longest stall, none (ms) | at (s) | longest stall, $count ending (ms) | at (s) | the end at (s) |" \
-        "/ none | main thread from the end to 1.2 s after, none (ms) | $count ending (ms) |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    echo "| waits | round | longest stall, none (ms) | at (s) | longest stall, ending (ms) | at (s) | the end at (s) |" \
+        "/ none | main thread from the end to 1.2 s after, none (ms) | ending (ms) |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 } >"$table"
-stalls=$scratch/stalls
-ratios=$scratch/ratios
-own=$scratch/own
-: >"$stalls"
-: >"$ratios"
-: >"$own"
 
-# --- 1. The longest stall while the waits end, beside the same window without any ---
-
-for round in $(seq "$rounds"); do
-    start_processes
+# stall_round KIND ROUND: one round of part 1, KIND "processes" or "connections"; its figures go to the table and to
+# $scratch/KIND.{stalls,ratios,own}.
+stall_round() {
+    local kind=$1 round=$2 name started opened ended_at end_s tenths
+    [[ $kind == processes ]] && start_processes
     # Measured from 4 s after the first frame, past the start and the waits' opening, to 10 s; the end comes at 6 s.
     start_window none --measure-from=4000 --close-after=10000
     start_window ending --measure-from=4000 --close-after=10000
     wait_answer none
     wait_answer ending
     started=$(date +%s.%N)
-    open_waits ending
+    if [[ $kind == processes ]]; then open_waits ending; else hold_waits ending; fi
     opened=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
     awk -v o="$opened" 'BEGIN { exit !(o < 3) }' || { echo "opening the waits took $opened s: too slow for the run" >&2; exit 1; }
-    # Ticks with them open, then every process ends at once.
+    # Ticks with them open, then they all end at once.
     sleep "$(awk -v o="$opened" 'BEGIN { print 6 - o }')"
     declare -A main_before=() main_after=()
     for name in none ending; do main_before[$name]=$(main_cpu_ns "$(window_pid "$name")"); done
     ended_at=$(date +%s.%N)
-    end_waits
+    if [[ $kind == processes ]]; then end_waits; else end_held; fi
     tenths=50
     until [[ $(labels ending) == 0 ]]; do
         ((tenths-- > 0)) || { echo "the waits did not end" >&2; exit 1; }
@@ -164,24 +183,44 @@ for round in $(seq "$rounds"); do
         { echo "a probe did not report" >&2; cat "$scratch/stderr.log" >&2; exit 1; }
     # When the end came, in the probe's seconds, about: its first frame came shortly before its bus answered.
     end_s=$(awk -v a="$started" -v b="$ended_at" 'BEGIN { printf "%.1f", b - a }')
-    awk -v r="$round" -v n="${field[none.longest_stall_ms]}" -v na="${field[none.stall_at_s]}" \
+    local what="$count tied to processes"
+    [[ $kind == connections ]] && what="$((held * 64)) tied to connections"
+    awk -v w="$what" -v r="$round" -v n="${field[none.longest_stall_ms]}" -v na="${field[none.stall_at_s]}" \
         -v e="${field[ending.longest_stall_ms]}" -v ea="${field[ending.stall_at_s]}" -v at="$end_s" \
         -v mn=$((main_after[none] - main_before[none])) -v me=$((main_after[ending] - main_before[ending])) 'BEGIN {
-        printf "| %d | %.2f | %.2f | %.2f | %.2f | ~%s | %.2f | %.2f | %.2f |\n", r, n, na, e, ea, at,
+        printf "| %s | %d | %.2f | %.2f | %.2f | %.2f | ~%s | %.2f | %.2f | %.2f |\n", w, r, n, na, e, ea, at,
             (n > 0 ? e / n : 0), mn / 1e6, me / 1e6 }' >>"$table"
-    echo $((main_after[ending] - main_before[ending] - main_after[none] + main_before[none])) >>"$own"
-    echo "${field[ending.longest_stall_ms]}" >>"$stalls"
+    echo $((main_after[ending] - main_before[ending] - main_after[none] + main_before[none])) >>"$scratch/$kind.own"
+    echo "${field[ending.longest_stall_ms]}" >>"$scratch/$kind.stalls"
     awk -v n="${field[none.longest_stall_ms]}" -v e="${field[ending.longest_stall_ms]}" \
-        'BEGIN { if (n > 0) print e / n }' >>"$ratios"
+        'BEGIN { if (n > 0) print e / n }' >>"$scratch/$kind.ratios"
+}
+
+# --- 1. The longest stall while the waits end, beside the same window without any ---
+
+for kind in processes connections; do
+    : >"$scratch/$kind.stalls"
+    : >"$scratch/$kind.ratios"
+    : >"$scratch/$kind.own"
+done
+for round in $(seq "$rounds"); do
+    stall_round processes "$round"
+    stall_round connections "$round"
 done
 {
     echo
-    echo "Median longest stall with $count waits ending: $(bench_median <"$stalls") ms (target: under 50 ms);" \
-        "median ratio to the window without: $(bench_median <"$ratios"); median of what the end cost the window's" \
-        "main thread beyond the other's: $(awk '{ print $1 / 1e6 }' "$own" | bench_median) ms."
+    for kind in processes connections; do
+        echo "Waits tied to $kind, medians: longest stall $(bench_median <"$scratch/$kind.stalls") ms (target for" \
+            "$count tied to processes: under 50 ms), its ratio to the window without $(bench_median <"$scratch/$kind.ratios")," \
+            "what the end cost the window's main thread beyond the other's" \
+            "$(awk '{ print $1 / 1e6 }' "$scratch/$kind.own" | bench_median) ms."
+        echo
+    done
 } >>"$table"
 
 # --- 2. CPU with the waits open, beside the same window without any ---
+
+ratios=$scratch/ratios
 
 {
     echo
