@@ -87,9 +87,11 @@ wait_answer() {
         sleep 0.1
     done
 }
-# start_processes: $count processes in a process group of their own, to be ended at once.
+# start_processes: $count processes in a process group of their own, to be ended at once. At the lowest priority:
+# on two cores the kernel's work of ending 256 processes at once otherwise holds up every window on the display
+# alike, which is not the window's own work.
 start_processes() {
-    setsid bash -c "for i in \$(seq $count); do sleep 600 & done; wait" &
+    setsid nice -n 19 bash -c "for i in \$(seq $count); do sleep 600 & done; wait" &
     sleepers=$!
     local tenths=100
     until (($(pgrep -g "$sleepers" -x sleep | wc -l) == count)); do
