@@ -148,7 +148,7 @@ table=$scratch/table.md
     echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 } >"$table"
 
-# stall_round KIND ROUND: one round of part 1, KIND "processes" or "connections"; its figures go to the table and to
+# stall_round KIND ROUND: one round of the stalls, KIND "processes" or "connections"; its figures go to the table and to
 # $scratch/KIND.{stalls,ratios,own}.
 stall_round() {
     local kind=$1 round=$2 name started opened ended_at end_s tenths
