@@ -39,12 +39,13 @@ const QString MainHelp = QStringLiteral(
 const QString WaitHelp
     = QStringLiteral("Usage: quobble wait [--label TEXT] [--quiet] [--] COMMAND [ARG...]\n"
                      "       quobble wait --record MS [--label TEXT]\n"
-                     "Runs COMMAND with the terminal as it is and counts the time it runs as waiting in the\n"
-                     "Quobble window; while the command is stopped (Ctrl+Z) nothing is counted. The exit\n"
-                     "status is the command's; a command ended by a signal ends quobble wait with the same\n"
-                     "signal. Ctrl+C and Ctrl+\\ are the command's; SIGTERM and SIGHUP are passed on to it.\n"
-                     "Without a running window the command runs all the same, and is counted from when a\n"
-                     "window starts.\n"
+                     "Runs COMMAND with the terminal as it is, and its arguments and environment byte for\n"
+                     "byte as they came, and counts the time it runs as waiting in the Quobble window; while\n"
+                     "the command is stopped (Ctrl+Z, a background job's read from the terminal, kill -STOP)\n"
+                     "nothing is counted. The exit status is the command's; a command ended by a signal ends\n"
+                     "quobble wait with the same signal. Ctrl+C and Ctrl+\\ are the command's; SIGTERM and\n"
+                     "SIGHUP are passed on to it. Without a running window the command runs all the same,\n"
+                     "and is counted from when a window starts; without a session bus it runs uncounted.\n"
                      "With --record, counts a wait of MS milliseconds that ended just now instead (the shell\n"
                      "hooks of quobble shell-init use it) and returns at once; a wait whose label's command\n"
                      "is one of QUOBBLE_IGNORE is not counted (see quobble shell-init --help).\n"
@@ -68,7 +69,8 @@ const QString ToggleHelp
 const QString StatusHelp
     = QStringLiteral("Usage: quobble status\n"
                      "Prints one line: the window's wasted and total time, the wasted share, and whether\n"
-                     "anything waits now, with what it waits for. Exits with 1 when no window runs.\n");
+                     "anything waits now, with what it waits for (each label cut to 60 characters). Exits\n"
+                     "with 1 when no window runs, or when there is no session bus to find one on.\n");
 
 // The ignored commands are listed as the rule has them, wrapped as the rest of the help is.
 QString shellInitHelp()
@@ -87,9 +89,10 @@ QString shellInitHelp()
                           "  zsh (~/.zshrc):                     eval \"$(quobble shell-init zsh)\"\n"
                           "  fish (~/.config/fish/config.fish):  quobble shell-init fish | source\n"
                           "Only interactive shells are hooked. A line is not counted when its command word (the\n"
-                          "first word after VAR=value assignments, options and the prefixes sudo, doas, time,\n"
-                          "nice, nohup, env, command and exec) is one of QUOBBLE_IGNORE, a list separated by\n"
-                          "spaces; without it:\n")
+                          "first word of its first command, after VAR=value assignments, options, the prefixes\n"
+                          "sudo, doas, time, nice, nohup, env (and its -S string), command and exec, and the\n"
+                          "shell's reserved words: if, while, a for loop up to its do, a case up to its pattern\n"
+                          "and the like) is one of QUOBBLE_IGNORE, a list separated by spaces; without it:\n")
         + QStringLiteral("  ") + lines.join(QStringLiteral("\n  ")) + u'\n';
 }
 

@@ -4,10 +4,12 @@
 #include "app/Commands.h"
 
 #include "app/BusNames.h"
+#include "app/SessionBus.h"
 #include "app/ShellInit.h"
 #include "app/WaitCommand.h"
 #include "core/CommandWord.h"
 #include "core/Counting.h"
+#include "core/LabelText.h"
 #include "waiting1proxy.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,8 @@ namespace {
 
 // How long a command waits for the window to answer: a window that is busy for longer is as good as gone.
 constexpr int AnswerTimeoutMs = 5000;
+// The longest a label is shown by "quobble status": a line of a terminal holds the figures and one or two of them.
+constexpr qsizetype ShownLabelLength = 60;
 // Enough of a command line to find its command word in.
 constexpr qint64 MaxRecordLabelBytes = 64 * 1024;
 
@@ -32,14 +36,6 @@ void print(FILE* stream, const QString& text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// What to say when the window cannot be asked; empty when it can.
-QString unreachable(const QDBusConnection& bus)
-{
-    if (!bus.isConnected())
-        return QStringLiteral("there is no session bus to reach a Quobble window through");
-    return QString();
 }
 
 QString noWindow()
@@ -158,10 +154,14 @@ StatusLine(quint32 wastedSeconds, quint32 totalSeconds, quint32 percent, bool wa
     if (!waiting)
         return line + QStringLiteral("not waiting");
     line += QStringLiteral("waiting");
+    // The labels come from any program of the session: what reaches the terminal is cleaned again, and cut short.
     QStringList named;
     for (const QString& label : labels) {
-        if (!label.trimmed().isEmpty())
-            named << label.trimmed();
+        QString shown = CleanLabel(label, ShownLabelLength + 1).trimmed();
+        if (shown.size() > ShownLabelLength)
+            shown = CleanLabel(shown, ShownLabelLength - 1) + QStringLiteral("\u2026");
+        if (!shown.isEmpty())
+            named << shown;
     }
     return named.isEmpty() ? line : line + QStringLiteral(": ") + named.join(QStringLiteral("; "));
 }
@@ -192,12 +192,17 @@ int RunCommand(const TCommandLine& command, int& argc, char** argv)
     }
 
     QCoreApplication application(argc, argv);
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    TSessionBus session;
+    const QDBusConnection bus = session.Connection();
     const QString name = command.Kind == TCommandLine::ckToggle ? QStringLiteral("toggle")
         : command.Kind == TCommandLine::ckStatus                ? QStringLiteral("status")
                                                                 : QStringLiteral("wait");
-    if (const QString problem = unreachable(bus); !problem.isEmpty())
-        return failed(name, problem);
+    if (const QString problem = session.Problem(); !problem.isEmpty()) {
+        // A shell's hook says nothing, as for a window that is not there.
+        if (command.Kind == TCommandLine::ckRecord && command.Quiet)
+            return 1;
+        return failed(name, problem + QStringLiteral("; ") + TSessionBus::HowToGetOne());
+    }
     TWaiting1Proxy window(BusServiceName, BusObjectPath, bus);
     window.setTimeout(AnswerTimeoutMs);
     switch (command.Kind) {

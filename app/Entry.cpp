@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Launch.h"
 #include "app/Main.h"
+#include "app/SessionBus.h"
 #include "app/WaitService.h"
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
@@ -31,6 +32,9 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     }
     PreferPlainX11Images();
 
+    // Qt's parts connect to the session bus as the application object starts (the screen readers' bridge among
+    // them): on the session's bus, or on none, never on one libdbus would start for this program alone.
+    TSessionBus session;
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform and the like) out; anything else is not the window's.
     if (const QStringList rest = QApplication::arguments().mid(1); !rest.isEmpty()) {
@@ -52,7 +56,7 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     TFormMain FormMain;
     // One window per session: where one already has the bus name, it comes to the front and this start ends. Without
     // a session bus every start has its window, as before.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnection bus = session.Connection();
     TWaitService service(FormMain, bus);
     // The bus interface's SwitchedOn: what "quobble toggle" reads back to say what it did.
     service.setProperty("SwitchedOn", FormMain.WaitingSwitchedOn());

@@ -215,6 +215,7 @@ void TFormMain::FormClose()
 
 void TFormMain::TimerTimer()
 {
+    emit Ticking();
     const qint64 now = FClock();
     const TWaitingUnion::TTick tick = FTime.Tick(now);
     if (!tick.Expired.isEmpty()) {
@@ -345,6 +346,15 @@ bool TFormMain::EndWaiting(TWaitingUnion::TSource source)
         return false;
     showWaitingFace();
     return true;
+}
+
+void TFormMain::HoldWaiting(TWaitingUnion::TSource source, bool held)
+{
+    if (held)
+        FTime.Hold(source, FTime.CountedMs());
+    else
+        FTime.Resume(source, FClock());
+    showWaitingFace();
 }
 
 void TFormMain::RecordWaiting(qint64 milliseconds)

@@ -60,6 +60,9 @@ public:
     // Waiting that other programs report, counted with the button's by one rule: overlaps count once.
     TWaitingUnion::TSource BeginWaiting();
     bool EndWaiting(TWaitingUnion::TSource source);
+    // A wait whose process is stopped is not counted from the tick that finds it stopped (the seconds since the tick
+    // before); one that runs again is counted from now.
+    void HoldWaiting(TWaitingUnion::TSource source, bool held);
     void RecordWaiting(qint64 milliseconds);
     // The window's switch: starts waiting, or stops the waiting it started. True when it is now on.
     bool ToggleWaiting();
@@ -74,6 +77,8 @@ public:
     void CloseFromSignal();
 
 signals:
+    // A tick is about to count: what decides whether a wait counts is looked at now.
+    void Ticking();
     // A tick counted its seconds and the window shows them.
     void Ticked();
     // Waits other programs opened that were open too long and were ended.

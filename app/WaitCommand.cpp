@@ -4,6 +4,7 @@
 #include "app/WaitCommand.h"
 
 #include "app/BusNames.h"
+#include "app/SessionBus.h"
 #include "platform/SignalWatcher.h"
 #include "waiting1proxy.h"
 
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -133,9 +136,14 @@ void closeOnExec(unsigned int from, unsigned int to, int most)
 }
 
 // Starts the command as the shell would have. vfork rather than fork: nothing of this process (and its Qt) is
-// copied for a child that only runs exec, which made most of what starting the command cost. Returns 0, or why the
-// command could not start.
-int startCommand(const TInheritance& inherited, char* const* arguments, pid_t& child)
+// copied for a child that only runs exec, which made most of what starting the command cost. takeSignals sets this
+// process's own handling of the signals while they are blocked, before the command starts, so that none reaches it
+// with the handling it had before; the other threads block every signal, so this one alone takes them. Returns 0, or
+// why the command could not start.
+int startCommand(const TInheritance& inherited,
+                 char* const* arguments,
+                 pid_t& child,
+                 const std::function<void()>& takeSignals)
 {
     const int most = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
     volatile int execError = 0;
@@ -144,6 +152,17 @@ int startCommand(const TInheritance& inherited, char* const* arguments, pid_t& c
     sigset_t before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // One that came before the command starts does what it does to any process (a Ctrl+C ends quobble wait): it is
+    // let in before the handling changes.
+    sigset_t waiting;
+    ::sigpending(&waiting);
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
+        if (sigismember(&waiting, signalNumber)) {
+            ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        }
+    }
+    takeSignals();
     child = ::vfork();
     if (child == 0)
         execCommand(inherited, arguments, most, execError);
@@ -188,13 +207,13 @@ void endLikeTheCommand(int signalNumber)
 class TWindowWait
 {
 public:
-    TWindowWait(const QDBusConnection& bus, const QString& label, bool quiet)
-        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, bus)
+    TWindowWait(TSessionBus& session, const QString& label, bool quiet)
+        : FLabel(label), FQuiet(quiet), FWindow(BusServiceName, BusObjectPath, session.Connection())
     {
-        if (!bus.isConnected()) {
+        const QDBusConnection bus = session.Connection();
+        if (const QString problem = session.Problem(); !problem.isEmpty()) {
             FRefused = true;
-            tell(QStringLiteral("there is no session bus to reach a Quobble window through; the command runs "
-                                "uncounted"));
+            tell(problem + QStringLiteral(", so the command runs uncounted; ") + TSessionBus::HowToGetOne());
             return;
         }
         auto* owners
@@ -397,24 +416,45 @@ private:
 int RunWait(const TCommandLine& command, int& argc, char** argv)
 {
     const TInheritance inherited = noteInheritance();
-    QCoreApplication application(argc, argv);
+    // The command's words are the last of the arguments, and it gets them byte for byte as they came: a name that is
+    // not valid text is still the name of a file. Taken before the application object may rearrange argv.
+    const auto count = std::min<qsizetype>(command.Command.size(), argc);
+    std::vector<char*> arguments(argv + argc - count, argv + argc);
+    arguments.push_back(nullptr);
 
+    // The threads Qt starts (the bus's) block every signal: a signal sent to this process is taken by this thread,
+    // the one that holds signals off while the command starts, never by another with the handling of before.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    QCoreApplication application(argc, argv);
+    // Made before the command starts: the command gets the environment as it came.
+    TSessionBus session;
     const QStringList& words = command.Command;
-    TWindowWait wait(QDBusConnection::sessionBus(), command.Label.isEmpty() ? words.join(u' ') : command.Label,
-                     command.Quiet);
+    TWindowWait wait(session, command.Label.isEmpty() ? words.join(u' ') : command.Label, command.Quiet);
+    ::pthread_sigmask(SIG_SETMASK, &inherited.Mask, nullptr);
     wait.SetWanted(true);
     wait.AwaitBegin(BeginBeforeStartMs);
 
-    QList<QByteArray> bytes;
-    std::vector<char*> arguments;
-    for (const QString& word : words)
-        bytes << word.toLocal8Bit();
-    for (QByteArray& word : bytes)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-
+    // Until the command starts a signal does to this process what it does to any: Ctrl+C before then ends the wait
+    // instead of being lost. From the start on, the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z to the command as well:
+    // what they do to it decides, and this process follows the command. The terminal's stops of a background job
+    // (a read, or a write under "stty tostop") stop the command, which this process follows too; it never stops by
+    // them itself, before it has ended its wait. Its own line on standard error is written as the shell writes its
+    // job reports, whatever tostop says.
+    std::unique_ptr<TSignalWatcher> signalWatcher;
+    const auto takeSignals = [&signalWatcher] {
+        struct sigaction ignore
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (const int signalNumber : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU})
+            ::sigaction(signalNumber, &ignore, nullptr);
+        signalWatcher = std::make_unique<TSignalWatcher>(QList<int> {SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
+    };
     pid_t child = 0;
-    if (const int error = startCommand(inherited, arguments.data(), child); error != 0) {
+    if (const int error = startCommand(inherited, arguments.data(), child, takeSignals); error != 0) {
         const QString& name = words.first();
         if (error == ENOENT) {
             say(name + QStringLiteral(": ")
@@ -425,19 +465,8 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
         return WaitCannotRun;
     }
 
-    // Until now a signal did to this process what it does to any: Ctrl+C before the command started ends the wait
-    // instead of being lost. From now on the terminal sends Ctrl+C, Ctrl+\ and Ctrl+Z to the command as well: what
-    // they do to it decides, and this process follows the command.
-    struct sigaction ignore
-    {
-    };
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTSTP})
-        ::sigaction(signalNumber, &ignore, nullptr);
-    TSignalWatcher signalWatcher({SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
     TCommandRun run(child, wait);
-    QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &signalWatcher,
+    QObject::connect(signalWatcher.get(), &TSignalWatcher::Caught, signalWatcher.get(),
                      [&run](int signalNumber) { run.Caught(signalNumber); });
     // The command may have ended or stopped already.
     run.Caught(SIGCHLD);

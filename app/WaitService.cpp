@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: Unlicense
-// TWaitService: leases on the window's waiting, their ends, the properties and their change signal.
+// TWaitService: leases on the window's waiting, their ends, the processes they depend on, the properties and their
+// change signal.
 #include "app/WaitService.h"
 
 #include "app/BusNames.h"
 #include "app/Main.h"
 #include "applicationadaptor.h"
+#include "core/LabelText.h"
+#include "platform/ProcessState.h"
 #include "waiting1adaptor.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <sys/stat.h>
@@ -38,6 +44,32 @@ bool isIntegral(const QVariant& value)
     }
 }
 
+// What a value a caller sent is, in the words of the bus's types rather than the program's.
+QString busTypeOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return QStringLiteral("a variant (v)");
+    const QByteArray signature = QDBusMetaType::typeToSignature(value.metaType());
+    if (signature == "s")
+        return QStringLiteral("a string (s)");
+    if (signature == "b")
+        return QStringLiteral("a boolean (b)");
+    if (signature == "d")
+        return QStringLiteral("a double (d)");
+    if (signature == "o" || signature == "g")
+        return QStringLiteral("a path or signature (%1)").arg(QString::fromLatin1(signature));
+    if (signature == "h")
+        return QStringLiteral("a file descriptor (h)");
+    if (signature.startsWith("a{"))
+        return QStringLiteral("a dictionary (%1)").arg(QString::fromLatin1(signature));
+    if (signature.startsWith('a'))
+        return QStringLiteral("an array (%1)").arg(QString::fromLatin1(signature));
+    if (signature.startsWith('('))
+        return QStringLiteral("a structure (%1)").arg(QString::fromLatin1(signature));
+    return signature.isEmpty() ? QStringLiteral("a value of another type")
+                               : QStringLiteral("a value of type %1").arg(QString::fromLatin1(signature));
+}
+
 } // namespace
 
 const QString TWaitService::ServiceName = BusServiceName;
@@ -45,22 +77,25 @@ const QString TWaitService::ObjectPath = BusObjectPath;
 const QString TWaitService::InterfaceName = BusInterfaceName;
 
 TWaitService::TWaitService(TFormMain& window, const QDBusConnection& connection)
-    : FWindow(window), FConnection(connection), FCallers(new QDBusServiceWatcher(this))
+    : FWindow(window), FConnection(connection), FLeaving(new QDBusServiceWatcher(this))
 {
     new TWaiting1Adaptor(this);
     new TApplicationAdaptor(this);
-    FCallers->setConnection(FConnection);
-    FCallers->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(FCallers, &QDBusServiceWatcher::serviceUnregistered, this, &TWaitService::callerLeft);
+    FLeaving->setConnection(FConnection);
+    FLeaving->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(FLeaving, &QDBusServiceWatcher::serviceUnregistered, this, &TWaitService::callerLeft);
+    connect(&FWindow, &TFormMain::Ticking, this, &TWaitService::windowTicking);
     connect(&FWindow, &TFormMain::Ticked, this, &TWaitService::windowTicked);
     connect(&FWindow, &TFormMain::WaitsExpired, this, &TWaitService::waitsExpired);
 }
 
 TWaitService::~TWaitService()
 {
-    for (const TLease& lease : std::as_const(FLeases)) {
+    for (const auto& [cookie, lease] : FLeases) {
         if (lease.ProcessFd >= 0)
             ::close(lease.ProcessFd);
+        if (lease.StateFd >= 0)
+            ::close(lease.StateFd);
     }
     if (FRegistered) {
         FConnection.unregisterService(ServiceName);
@@ -104,39 +139,32 @@ uint TWaitService::Percent() const
 
 QStringList TWaitService::Labels() const
 {
+    if (!FLabelsKnown) {
+        FLabels.clear();
+        for (const auto& [cookie, lease] : FLeases) {
+            if (!lease.Held)
+                FLabels << lease.Label;
+        }
+        FLabelsKnown = true;
+    }
     QStringList labels;
     if (FWindow.Waiting())
         labels << QStringLiteral("button");
     if (FWindow.WaitingSwitchedOn())
         labels << QStringLiteral("switch");
-    QList<uint> cookies = FLeases.keys();
-    std::sort(cookies.begin(), cookies.end());
-    for (const uint cookie : cookies)
-        labels << FLeases[cookie].Label;
-    return labels;
+    return labels + FLabels;
 }
 
 QString TWaitService::CleanLabel(const QString& label)
 {
-    QString clean;
-    clean.reserve(std::min<qsizetype>(label.size(), MaxLabelLength));
-    for (qsizetype i = 0; i < label.size() && clean.size() < MaxLabelLength; ++i) {
-        const QChar c = label[i];
-        // A pair that would be cut in two is dropped whole.
-        if (c.isHighSurrogate() && (i + 1 >= label.size() || clean.size() + 2 > MaxLabelLength))
-            break;
-        const QChar::Category category = c.category();
-        clean += category == QChar::Other_Control || category == QChar::Other_Format ? QChar(u' ') : c;
-    }
-    return clean;
+    return ::CleanLabel(label, MaxLabelLength);
 }
 
 uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
 {
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const auto held
-        = std::count_if(FLeases.cbegin(), FLeases.cend(), [&](const TLease& lease) { return lease.Caller == caller; });
-    if (held >= MaxWaitsPerCaller) {
+    if (const auto known = FCallers.constFind(caller);
+        known != FCallers.constEnd() && known->Open >= MaxWaitsPerCaller) {
         sendErrorReply(TooManyWaits,
                        QStringLiteral("This caller already holds %1 open waits, the most one may hold; end one first")
                            .arg(MaxWaitsPerCaller));
@@ -153,12 +181,21 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     lease.Caller = caller;
     lease.Label = CleanLabel(label);
     if (options.contains(PidOption)) {
+        if (FProcessLeases.size() >= MaxProcessWaits) {
+            sendErrorReply(TooManyWaits,
+                           QStringLiteral("The window already holds %1 waits tied to processes, the most it holds; end "
+                                          "one first, or tie the wait to your connection instead of a process")
+                               .arg(MaxProcessWaits));
+            return 0;
+        }
         QString problem;
         lease.ProcessFd = openProcess(options.value(PidOption), problem);
         if (lease.ProcessFd < 0) {
             sendErrorReply(InvalidArgs, problem);
             return 0;
         }
+        lease.Process.Pid = options.value(PidOption).toLongLong();
+        lease.StateFd = OpenProcessState(lease.Process.Pid);
     }
 
     uint cookie = FNextCookie++;
@@ -168,25 +205,76 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     if (lease.ProcessFd >= 0) {
         lease.ProcessEnd = new QSocketNotifier(lease.ProcessFd, QSocketNotifier::Read, this);
         connect(lease.ProcessEnd, &QSocketNotifier::activated, this, [this, cookie] { endLease(cookie, true); });
+        FProcessLeases.insert(cookie);
     }
-    FLeases.insert(cookie, lease);
-
-    // A wait tied to a process outlives its caller's connection (a one-shot call names the process that waits).
-    if (lease.ProcessFd < 0 && !caller.isEmpty() && !FCallers->watchedServices().contains(caller)) {
-        FCallers->addWatchedService(caller);
-        // A caller that left before the watch began (a one-shot call) is never reported as leaving: its wait ends
-        // now.
-        if (!FConnection.interface()->isServiceRegistered(caller))
-            callerLeft(caller);
+    FCookies.insert(lease.Source, cookie);
+    const bool tied = lease.ProcessFd < 0 && !caller.isEmpty();
+    auto& entry = FLeases.emplace(cookie, std::move(lease)).first->second;
+    FLabelsKnown = false;
+    if (caller.isEmpty())
+        return cookie;
+    TCaller& opener = FCallers[caller];
+    ++opener.Open;
+    if (!tied)
+        return cookie;
+    // A wait tied to a process outlives its caller's connection (a one-shot call names the process that waits); any
+    // other ends when its caller leaves, and does not count while the caller's process is stopped.
+    opener.Tied.insert(cookie);
+    if (opener.Process.Stopped)
+        holdLease(entry, true);
+    if (!opener.Watched) {
+        opener.Watched = true;
+        FLeaving->addWatchedService(caller);
+    }
+    if (!opener.Asked)
+        askForProcess(caller);
+    // A caller that may have left before its leaving was watched for (a one-shot call) is answered once the bus has
+    // said whether it is still there; by then a wait of one that left is over.
+    if (!opener.Told) {
+        setDelayedReply(true);
+        opener.Unanswered.append({message(), cookie});
     }
     return cookie;
 }
 
+void TWaitService::askForProcess(const QString& caller)
+{
+    FCallers[caller].Asked = true;
+    // Asked without waiting for the answer: a window that waited on the bus for each new caller would stall under
+    // many of them.
+    auto* answer = new QDBusPendingCallWatcher(
+        FConnection.interface()->asyncCall(QStringLiteral("GetConnectionUnixProcessID"), caller), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, caller](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        callerProcessTold(caller, *call);
+    });
+}
+
+void TWaitService::callerProcessTold(const QString& caller, const QDBusPendingCall& call)
+{
+    const auto found = FCallers.find(caller);
+    if (found == FCallers.end())
+        return;
+    const QDBusPendingReply<uint> reply = call;
+    const auto unanswered = std::exchange(found->Unanswered, {});
+    found->Told = true;
+    if (reply.isError()) {
+        // Gone before its leaving was watched for: its waits end now, and it is answered as any caller is.
+        if (reply.error().name() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            callerLeft(caller);
+    } else {
+        found->Process.Pid = reply.value();
+        found->Process.StartTime = ReadProcessState(found->Process.Pid).StartTime;
+    }
+    for (const auto& [question, cookie] : unanswered)
+        FConnection.send(question.createReply(QVariant::fromValue(cookie)));
+}
+
 void TWaitService::EndWait(uint cookie)
 {
-    const auto lease = FLeases.constFind(cookie);
+    const auto lease = FLeases.find(cookie);
     // Only the caller that opened a wait ends it; any other cookie is as unknown.
-    if (lease == FLeases.constEnd() || (calledFromDBus() && lease->Caller != message().service()))
+    if (lease == FLeases.end() || (calledFromDBus() && lease->second.Caller != message().service()))
         return;
     endLease(cookie, true);
 }
@@ -216,13 +304,19 @@ void TWaitService::Activate(const QVariantMap& /*platformData*/)
 int TWaitService::openProcess(const QVariant& pid, QString& problem) const
 {
     if (!isIntegral(pid)) {
-        problem = QStringLiteral("The option 'pid' must be an integer, not a %1").arg(pid.metaType().name());
+        problem = QStringLiteral("The option 'pid' must be a process id, an integer (such as u or i), not %1")
+                      .arg(busTypeOf(pid));
         return -1;
     }
     const qlonglong number = pid.toLongLong();
     // The first process outlives the session; a wait on it would never end but by the time limit.
     if (number <= 1 || number > std::numeric_limits<pid_t>::max()) {
         problem = QStringLiteral("Process %1 cannot hold a wait: name a process of your own").arg(number);
+        return -1;
+    }
+    if (const qint64 process = ProcessOfThread(number); process != 0 && process != number) {
+        problem
+            = QStringLiteral("%1 is a thread of process %2, not a process: name the process").arg(number).arg(process);
         return -1;
     }
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(number), 0));
@@ -251,8 +345,10 @@ void TWaitService::endLease(uint cookie, bool endWaiting)
     const auto found = FLeases.find(cookie);
     if (found == FLeases.end())
         return;
-    const TLease lease = *found;
+    const TLease lease = std::move(found->second);
     FLeases.erase(found);
+    FCookies.remove(lease.Source);
+    FLabelsKnown = false;
     if (endWaiting)
         FWindow.EndWaiting(lease.Source);
     // The notifier lets go of the descriptor before it is closed; it may be the one reporting now.
@@ -260,31 +356,78 @@ void TWaitService::endLease(uint cookie, bool endWaiting)
         lease.ProcessEnd->setEnabled(false);
         lease.ProcessEnd->deleteLater();
     }
-    if (lease.ProcessFd >= 0)
+    if (lease.ProcessFd >= 0) {
         ::close(lease.ProcessFd);
-    const bool callerHoldsMore = std::any_of(FLeases.cbegin(), FLeases.cend(), [&](const TLease& other) {
-        return other.Caller == lease.Caller && other.ProcessFd < 0;
-    });
-    if (!callerHoldsMore && FCallers->watchedServices().contains(lease.Caller))
-        FCallers->removeWatchedService(lease.Caller);
+        FProcessLeases.remove(cookie);
+    }
+    if (lease.StateFd >= 0)
+        ::close(lease.StateFd);
+    const auto opener = FCallers.find(lease.Caller);
+    if (opener == FCallers.end())
+        return;
+    opener->Tied.remove(cookie);
+    // A caller is known until it leaves once its leaving is watched for: its next wait needs no new watch.
+    if (--opener->Open <= 0 && !opener->Watched)
+        FCallers.erase(opener);
 }
 
 void TWaitService::callerLeft(const QString& caller)
 {
-    const QList<uint> cookies = FLeases.keys();
-    for (const uint cookie : cookies) {
-        const TLease& lease = FLeases[cookie];
-        if (lease.Caller == caller && lease.ProcessFd < 0)
-            endLease(cookie, true);
+    const auto found = FCallers.find(caller);
+    if (found == FCallers.end())
+        return;
+    const QSet<uint> tied = found->Tied;
+    for (const uint cookie : tied)
+        endLease(cookie, true);
+    if (found->Watched)
+        FLeaving->removeWatchedService(caller);
+    // Its waits tied to processes go on without it; no call of it can come any more.
+    FCallers.remove(caller);
+}
+
+void TWaitService::windowTicking()
+{
+    // Nothing is read while no wait depends on a process. A wait tied to a process reads it through the descriptor it
+    // holds; a caller's process is read once a tick, however many waits it holds.
+    QHash<qint64, TProcessState> seen;
+    const auto lookAgain = [&seen](TProcess& process) {
+        if (process.Pid <= 0)
+            return false;
+        auto state = seen.constFind(process.Pid);
+        if (state == seen.constEnd())
+            state = seen.insert(process.Pid, ReadProcessState(process.Pid));
+        // A process that has ended (and one that took its id since) is not stopped: its end ends the wait.
+        const bool stopped = state->Stopped && state->StartTime == process.StartTime;
+        return std::exchange(process.Stopped, stopped) != stopped;
+    };
+    for (const uint cookie : std::as_const(FProcessLeases)) {
+        TLease& lease = FLeases.at(cookie);
+        const bool stopped = lease.StateFd >= 0 && ReadProcessStateAt(lease.StateFd).Stopped;
+        if (std::exchange(lease.Process.Stopped, stopped) != stopped)
+            holdLease(lease, stopped);
     }
+    for (TCaller& caller : FCallers) {
+        if (caller.Tied.isEmpty() || !lookAgain(caller.Process))
+            continue;
+        for (const uint cookie : std::as_const(caller.Tied))
+            holdLease(FLeases.at(cookie), caller.Process.Stopped);
+    }
+}
+
+void TWaitService::holdLease(TLease& lease, bool held)
+{
+    if (lease.Held == held)
+        return;
+    lease.Held = held;
+    FLabelsKnown = false;
+    FWindow.HoldWaiting(lease.Source, held);
 }
 
 void TWaitService::waitsExpired(const QList<TWaitingUnion::TSource>& sources)
 {
-    const QList<uint> cookies = FLeases.keys();
-    for (const uint cookie : cookies) {
-        if (sources.contains(FLeases.value(cookie).Source))
-            endLease(cookie, false);
+    for (const TWaitingUnion::TSource source : sources) {
+        if (const auto cookie = FCookies.constFind(source); cookie != FCookies.constEnd())
+            endLease(*cookie, false);
     }
 }
 

@@ -6,11 +6,15 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 
+class QDBusPendingCall;
 class QDBusServiceWatcher;
 class QSocketNotifier;
 class TFormMain;
@@ -18,7 +22,8 @@ class TFormMain;
 // Serves org.example.Quobble.Waiting1 and the desktop's org.freedesktop.Application at /org/example/Quobble under
 // the name org.example.Quobble. Every wait a caller opens is a lease on the window's waiting: it ends when the caller
 // ends it, after twelve hours, and when the caller leaves the bus, or, for a wait tied to a process, when that
-// process ends instead. Bad input gets an error reply with a message that says what is wrong, and changes nothing.
+// process ends instead. While the process a wait depends on is stopped (the caller's, or the one it is tied to), the
+// wait does not count. Bad input gets an error reply with a message that says what is wrong, and changes nothing.
 class TWaitService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -33,7 +38,10 @@ public:
     static const QString ObjectPath;
     static const QString InterfaceName;
     static constexpr int MaxWaitsPerCaller = 64;
-    // Each wait tied to a process holds a descriptor of the window's; they are few enough never to starve it.
+    // All waits tied to processes together, whoever opened them: each holds two descriptors of the window's (one
+    // tells when the process ends, one whether it is stopped), and it outlives the connection that opened it, so no
+    // cap per caller bounds them. Far below the descriptors a process may hold (1024 unless raised), so the window
+    // always has those its history and settings need.
     static constexpr int MaxProcessWaits = 256;
     static constexpr int MaxLabelLength = 200;
 
@@ -48,9 +56,11 @@ public:
     uint WastedSeconds() const;
     uint TotalSeconds() const;
     uint Percent() const;
+    // The labels of the waits that count now, oldest first.
     QStringList Labels() const;
 
-    // A label as kept: control characters become spaces, and it is cut to MaxLabelLength characters.
+    // A label as kept: control and format characters and line breaks become spaces, a pile of combining marks is cut
+    // short, and it is cut to MaxLabelLength characters.
     static QString CleanLabel(const QString& label);
 
 public slots:
@@ -61,19 +71,48 @@ public slots:
     void Activate(const QVariantMap& platformData);
 
 private:
+    // A process a wait depends on, told from a later one that takes its id by when it started.
+    struct TProcess
+    {
+        qint64 Pid = 0; // 0 while it is not known
+        quint64 StartTime = 0;
+        bool Stopped = false;
+    };
+
     struct TLease
     {
         QString Caller;
         TWaitingUnion::TSource Source = 0;
         QString Label;
         int ProcessFd = -1; // a pidfd that becomes readable when the named process ends
+        int StateFd = -1; // the named process's /proc/PID/stat, which tells whether it is stopped
         QSocketNotifier* ProcessEnd = nullptr;
+        TProcess Process; // the process the wait is tied to; none for a wait tied to its caller
+        bool Held = false; // not counted while its process is stopped
+    };
+
+    // A connection that holds waits.
+    struct TCaller
+    {
+        int Open = 0; // the waits it opened that are open, tied to a process or not
+        QSet<uint> Tied; // those that end when it leaves the bus
+        bool Watched = false; // its leaving the bus is watched for
+        bool Asked = false; // the bus has been asked for its process
+        bool Told = false; // and has answered
+        TProcess Process; // its process, once the bus has told it
+        // Its BeginWait calls with their cookies, answered once the bus has told whether it is there.
+        QList<std::pair<QDBusMessage, uint>> Unanswered;
     };
 
     // Opens a pidfd on the process a caller named, or says in problem why it cannot hold a wait.
     int openProcess(const QVariant& pid, QString& problem) const;
+    void askForProcess(const QString& caller);
+    void callerProcessTold(const QString& caller, const QDBusPendingCall& call);
     void endLease(uint cookie, bool endWaiting);
     void callerLeft(const QString& caller);
+    // Reads whether each process a wait depends on is stopped, before the window counts a tick.
+    void windowTicking();
+    void holdLease(TLease& lease, bool held);
     void windowTicked();
     void waitsExpired(const QList<TWaitingUnion::TSource>& sources);
     // The properties that changed since they were last signalled, as PropertiesChanged carries them.
@@ -81,9 +120,14 @@ private:
 
     TFormMain& FWindow;
     QDBusConnection FConnection;
-    QDBusServiceWatcher* FCallers;
-    QHash<uint, TLease> FLeases;
+    QDBusServiceWatcher* FLeaving; // the callers whose leaving ends waits
+    std::map<uint, TLease> FLeases; // by cookie: oldest first
+    QSet<uint> FProcessLeases; // the cookies of the waits tied to a process
+    QHash<QString, TCaller> FCallers;
+    QHash<TWaitingUnion::TSource, uint> FCookies; // the cookie of each lease's source in the window
     uint FNextCookie = 1;
+    mutable QStringList FLabels; // the labels of the waits that count, while FLabelsKnown
+    mutable bool FLabelsKnown = false;
     QVariantMap FSignalled; // the properties as last signalled
     bool FRegistered = false;
 };

@@ -19,6 +19,7 @@ namespace {
 constexpr int BeatMs = 5;
 int OpenHistoryAfterMs = -1;
 int CloseAfterMs = -1;
+int MeasureFromMs = 0;
 
 long long epochMicros()
 {
@@ -37,6 +38,8 @@ void TEventLoopProbe::ReadCommandLine(int& argc, char* argv[])
             OpenHistoryAfterMs = std::atoi(argv[i] + 21);
         else if (std::strncmp(argv[i], "--close-after=", 14) == 0)
             CloseAfterMs = std::atoi(argv[i] + 14);
+        else if (std::strncmp(argv[i], "--measure-from=", 15) == 0)
+            MeasureFromMs = std::atoi(argv[i] + 15);
         else
             argv[kept++] = argv[i];
     }
@@ -87,7 +90,7 @@ void TEventLoopProbe::beat()
         std::printf("history_answers_ms=%.2f\n", double(now - FOpenTriggered) / 1000);
         std::fflush(stdout);
     }
-    if (FLastBeat >= 0 && now - FLastBeat > FLongest) {
+    if (FLastBeat >= 0 && FLastBeat >= qint64(MeasureFromMs) * 1000 && now - FLastBeat > FLongest) {
         FLongest = now - FLastBeat;
         FLongestAt = now;
     }

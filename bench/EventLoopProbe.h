@@ -18,8 +18,8 @@ class TEventLoopProbe : public QObject
     Q_OBJECT
 
 public:
-    // Reads --open-history-after=MS and --close-after=MS (from the first frame) and takes them out of the command
-    // line; call it first thing in main().
+    // Reads --open-history-after=MS, --close-after=MS and --measure-from=MS (the stalls before it are not counted),
+    // all from the first frame, and takes them out of the command line; call it first thing in main().
     static void ReadCommandLine(int& argc, char* argv[]);
 
     explicit TEventLoopProbe(QWidget* window);

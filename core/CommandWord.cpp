@@ -166,8 +166,11 @@ const QHash<QString, QStringList>& commandPrefixes()
          {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("--format"), QStringLiteral("--output")}},
         {QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("--adjustment")}},
         {QStringLiteral("nohup"), {}},
+        // -S splits its value into the command's first words, which may be assignments or a command: its value
+        // is skipped as a whole, as the other values are.
         {QStringLiteral("env"),
-         {QStringLiteral("-u"), QStringLiteral("-C"), QStringLiteral("--unset"), QStringLiteral("--chdir")}},
+         {QStringLiteral("-u"), QStringLiteral("-C"), QStringLiteral("-S"), QStringLiteral("--unset"),
+          QStringLiteral("--chdir"), QStringLiteral("--split-string")}},
         {QStringLiteral("command"), {}},
         {QStringLiteral("exec"), {QStringLiteral("-a")}},
     };
@@ -184,27 +187,158 @@ bool isAssignment(const TShellToken& word)
 
 } // namespace
 
+namespace {
+
+// The shell's reserved words, where a command could start, and how each places the command that follows it.
+enum class TReserved {
+    rwNone,
+    rwBeforeCommand, // if, then, else, elif, do, while, until, !, {: a command follows
+    rwClosing, // fi, done, esac, }: the end of a compound command
+    rwLoop, // for, select: their name and list of words come before "do"
+    rwCase, // case: its word and patterns come before the commands of a branch
+    rwConditional, // [[: an expression, no command, up to ]]
+    rwFunction, // function: the function's name follows
+    rwCoproc, // coproc: a command, or a name and a compound command
+};
+
+TReserved reservedWord(const TShellToken& token)
+{
+    static const QHash<QString, TReserved> words {
+        {QStringLiteral("if"), TReserved::rwBeforeCommand},
+        {QStringLiteral("then"), TReserved::rwBeforeCommand},
+        {QStringLiteral("else"), TReserved::rwBeforeCommand},
+        {QStringLiteral("elif"), TReserved::rwBeforeCommand},
+        {QStringLiteral("do"), TReserved::rwBeforeCommand},
+        {QStringLiteral("while"), TReserved::rwBeforeCommand},
+        {QStringLiteral("until"), TReserved::rwBeforeCommand},
+        {QStringLiteral("!"), TReserved::rwBeforeCommand},
+        {QStringLiteral("{"), TReserved::rwBeforeCommand},
+        {QStringLiteral("fi"), TReserved::rwClosing},
+        {QStringLiteral("done"), TReserved::rwClosing},
+        {QStringLiteral("esac"), TReserved::rwClosing},
+        {QStringLiteral("}"), TReserved::rwClosing},
+        {QStringLiteral("]]"), TReserved::rwClosing},
+        {QStringLiteral("for"), TReserved::rwLoop},
+        {QStringLiteral("select"), TReserved::rwLoop},
+        {QStringLiteral("case"), TReserved::rwCase},
+        {QStringLiteral("[["), TReserved::rwConditional},
+        {QStringLiteral("function"), TReserved::rwFunction},
+        {QStringLiteral("coproc"), TReserved::rwCoproc},
+    };
+    // A quoted word is never reserved.
+    if (token.Kind != TShellToken::tkWord || token.QuotedFrom >= 0)
+        return TReserved::rwNone;
+    return words.value(token.Text, TReserved::rwNone);
+}
+
+bool isSeparator(const QList<TShellToken>& tokens, qsizetype at, QStringView text = {})
+{
+    return at >= 0 && at < tokens.size() && tokens[at].Kind == TShellToken::tkSeparator
+        && (text.isEmpty() || tokens[at].Text == text);
+}
+
+// Where the unquoted word comes at or after from, or -1. With afterSeparator, only one that a separator precedes, as
+// the "do" of a loop (a "do" in its list of words is a word).
+qsizetype findWord(const QList<TShellToken>& tokens, qsizetype from, QStringView word, bool afterSeparator = false)
+{
+    for (qsizetype at = from; at < tokens.size(); ++at) {
+        if (tokens[at].Kind == TShellToken::tkWord && tokens[at].QuotedFrom < 0 && tokens[at].Text == word
+            && (!afterSeparator || isSeparator(tokens, at - 1)))
+            return at;
+    }
+    return -1;
+}
+
+// The end of a case's pattern ("a|b)"), at or after from; the "esac" when it comes first; -1 for neither.
+qsizetype patternEnd(const QList<TShellToken>& tokens, qsizetype from)
+{
+    for (qsizetype at = from; at < tokens.size(); ++at) {
+        if (isSeparator(tokens, at, u")") || reservedWord(tokens[at]) == TReserved::rwClosing)
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString CommandWord(const QString& commandLine)
 {
-    TShellTokens tokens(commandLine);
-    TShellToken token;
+    QList<TShellToken> tokens;
+    TShellTokens reader(commandLine);
+    for (TShellToken token; reader.Next(token);)
+        tokens.append(token);
+
     const QStringList* prefixOptions = nullptr; // the options of the prefix being read, while its options are read
     bool skipWord = false; // the next word is a redirection's target or an option's value
-    while (tokens.Next(token)) {
+    bool commandStart = true; // where the shell reads its reserved words: no word of this command is read yet
+    bool caseBranch = false; // in the commands of a case's branch, which ";;" ends
+    bool afterTime = false; // the prefix read is "time", after which reserved words are the shell's still
+    for (qsizetype at = 0; at < tokens.size(); ++at) {
+        const TShellToken& token = tokens[at];
         if (token.Kind == TShellToken::tkSeparator) {
+            // ";;" (or ";&") ends a case's branch: the next pattern follows, no command.
+            if (caseBranch && token.Text == u";"
+                && (isSeparator(tokens, at + 1, u";") || isSeparator(tokens, at + 1, u"&"))) {
+                at = patternEnd(tokens, at + 2);
+                if (at < 0)
+                    return QString();
+                caseBranch = isSeparator(tokens, at);
+            }
             // A line that only assigns or redirects before it ends runs its command after the separator.
             prefixOptions = nullptr;
             skipWord = false;
+            commandStart = true;
+            afterTime = false;
             continue;
         }
         if (token.Kind == TShellToken::tkRedirect) {
             skipWord = !token.HasTarget;
+            commandStart = false;
             continue;
         }
         if (skipWord) {
             skipWord = false;
             continue;
         }
+        if (commandStart) {
+            switch (reservedWord(token)) {
+                case TReserved::rwBeforeCommand:
+                case TReserved::rwClosing:
+                    continue;
+                case TReserved::rwLoop:
+                    // "for NAME in WORDS; do" and "for ((...)); do": nothing before the "do" runs.
+                    at = findWord(tokens, at + 1, u"do", true);
+                    if (at < 0)
+                        return QString();
+                    continue;
+                case TReserved::rwConditional:
+                    at = findWord(tokens, at + 1, u"]]");
+                    if (at < 0)
+                        return QString();
+                    commandStart = false;
+                    continue;
+                case TReserved::rwCase:
+                    // "case WORD in PATTERN)": the branch's commands follow the pattern.
+                    at = findWord(tokens, at + 1, u"in");
+                    at = at < 0 ? -1 : patternEnd(tokens, at + 1);
+                    if (at < 0)
+                        return QString();
+                    caseBranch = isSeparator(tokens, at);
+                    continue;
+                case TReserved::rwFunction:
+                    ++at; // the name
+                    continue;
+                case TReserved::rwCoproc:
+                    // "coproc NAME { ...; }": a name is a word before a compound command.
+                    if (at + 2 < tokens.size() && tokens[at + 1].Kind == TShellToken::tkWord
+                        && (isSeparator(tokens, at + 2, u"(") || reservedWord(tokens[at + 2]) != TReserved::rwNone))
+                        ++at;
+                    continue;
+                case TReserved::rwNone:
+                    break;
+            }
+        }
+        commandStart = false;
         if (isAssignment(token))
             continue;
         const QString& word = token.Text;
@@ -215,15 +349,16 @@ QString CommandWord(const QString& commandLine)
             }
             if (word.startsWith(u'-')) {
                 skipWord = prefixOptions->contains(word);
+                commandStart = afterTime;
                 continue;
             }
         }
-        // The shells' own words before a command: a negation and the start of a group.
-        if (token.QuotedFrom < 0 && (word == u"!" || word == u"{"))
-            continue;
         const QString name = word.mid(word.lastIndexOf(u'/') + 1);
         if (const auto prefix = commandPrefixes().constFind(name); prefix != commandPrefixes().constEnd()) {
             prefixOptions = &prefix.value();
+            // The shell's own "time" is a reserved word before any command, a compound one too.
+            afterTime = name == u"time";
+            commandStart = afterTime;
             continue;
         }
         if (!name.isEmpty())

@@ -162,7 +162,7 @@ TDayFigures SumOfDays(const THistoryDays& days, const QDate& first, const QDate&
     return sum;
 }
 
-void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool wasted)
+QList<THistoryRecord::TDateCount> THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool wasted)
 {
     const qint64 nowMs = now.toMSecsSinceEpoch();
     if (FDay.isValid() && nowMs - seconds * 1000 >= FDayStartMs && nowMs <= FDayEndMs) {
@@ -170,10 +170,11 @@ void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool waste
         figures.Total += seconds;
         if (wasted)
             figures.Wasted += seconds;
-        return;
+        return {{FDay, seconds}};
     }
     // The seconds end at now, now - 1 s, now - 2 s ...; each belongs to the date it ends on, a second ending on the
     // stroke of midnight to the day before. Going back from now, each date takes the seconds that ended on it.
+    QList<TDateCount> dates;
     QDateTime lastEnd = now;
     for (qint64 left = seconds; left > 0;) {
         const QDate date = lastEnd.addMSecs(-1).date();
@@ -183,6 +184,7 @@ void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool waste
         figures.Total += count;
         if (wasted)
             figures.Wasted += count;
+        dates.append({date, count});
         left -= count;
         lastEnd = lastEnd.addMSecs(-count * 1000);
     }
@@ -190,18 +192,53 @@ void THistoryRecord::AddSeconds(const QDateTime& now, qint64 seconds, bool waste
     FDay = now.addMSecs(-1).date();
     FDayStartMs = FDay.startOfDay().toMSecsSinceEpoch();
     FDayEndMs = FDay.addDays(1).startOfDay().toMSecsSinceEpoch();
+    return dates;
 }
 
-void THistoryRecord::AddWasted(const QDateTime& end)
+void THistoryRecord::AddWasted(const QDate& date)
 {
-    const qint64 endMs = end.toMSecsSinceEpoch();
-    const QDate date = FDay.isValid() && endMs > FDayStartMs && endMs <= FDayEndMs ? FDay : end.addMSecs(-1).date();
     ++FDays[date].Wasted;
 }
 
 void THistoryRecord::AddClick(const QDateTime& now)
 {
     ++FDays[now.date()].Clicks;
+}
+
+void TCountedDates::Add(qint64 lastEndMs, qint64 count, const QDate& date)
+{
+    if (count <= 0)
+        return;
+    qint64 firstEndMs = lastEndMs - (count - 1) * 1000;
+    // Runs of the same date that meet become one: most ticks add a second to the run of the tick before.
+    auto after = FRuns.lower_bound(firstEndMs);
+    if (after != FRuns.begin()) {
+        auto before = std::prev(after);
+        if (before->second.Date == date && before->second.LastEndMs + 1000 == firstEndMs) {
+            firstEndMs = before->first;
+            FRuns.erase(before);
+        }
+    }
+    if (after != FRuns.end() && after->second.Date == date && after->first == lastEndMs + 1000) {
+        lastEndMs = after->second.LastEndMs;
+        FRuns.erase(after);
+    }
+    FRuns[firstEndMs] = TRun {lastEndMs, date};
+}
+
+QDate TCountedDates::DateOf(qint64 endMs) const
+{
+    auto run = FRuns.upper_bound(endMs);
+    if (run == FRuns.begin())
+        return QDate();
+    --run;
+    return endMs <= run->second.LastEndMs && (endMs - run->first) % 1000 == 0 ? run->second.Date : QDate();
+}
+
+void TCountedDates::ForgetBefore(qint64 ms)
+{
+    while (!FRuns.empty() && FRuns.begin()->second.LastEndMs < ms)
+        FRuns.erase(FRuns.begin());
 }
 
 const QByteArray THistoryText::Header = QByteArrayLiteral("date,wasted_seconds,total_seconds,clicks");

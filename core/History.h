@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <map>
 
 // The largest count the history file holds: the reader takes numbers of up to 15 digits, and every sum stops here
 // instead of wrapping round, so whatever the program writes it can read back.
@@ -36,11 +37,19 @@ TDayFigures SumOfDays(const THistoryDays& days, const QDate& first, const QDate&
 class THistoryRecord
 {
 public:
+    // The seconds of one date.
+    struct TDateCount
+    {
+        QDate Date;
+        qint64 Count = 0;
+    };
+
     // seconds whole seconds that end at now (the time of the tick that counts them), all of them wasted or none: a
-    // tick that catches up on a stall spreads them over the dates they covered, split at local midnight.
-    void AddSeconds(const QDateTime& now, qint64 seconds, bool wasted);
-    // One second already counted by AddSeconds, that ended at end, was wasted.
-    void AddWasted(const QDateTime& end);
+    // tick that catches up on a stall spreads them over the dates they covered, split at local midnight. Returns the
+    // dates they went to with how many each, the date of the last of them first.
+    QList<TDateCount> AddSeconds(const QDateTime& now, qint64 seconds, bool wasted);
+    // One second that AddSeconds counted on date was wasted.
+    void AddWasted(const QDate& date);
     void AddClick(const QDateTime& now);
 
     const THistoryDays& Days() const { return FDays; }
@@ -54,6 +63,31 @@ private:
     QDate FDay;
     qint64 FDayStartMs = 0;
     qint64 FDayEndMs = 0;
+};
+
+// The date each second counted in a run went to, by the second's end on the run's own clock (the one that never goes
+// back and stops while the machine sleeps), kept for as long as a wait may still make the second wasted. A second that
+// becomes wasted later (a recorded wait reaching back, an open wait) goes to the date it was counted on, whatever the
+// wall clock did since (a suspend, a clock set back, a change of the time zone's offset): so no day ever holds more
+// wasted seconds than it counted. The seconds of one date in a row are one run; a run holds a day at most.
+class TCountedDates
+{
+public:
+    // count seconds ending at lastEndMs, lastEndMs - 1000, ... were counted on date.
+    void Add(qint64 lastEndMs, qint64 count, const QDate& date);
+    // The date the second ending at endMs was counted on; invalid when no such second is known.
+    QDate DateOf(qint64 endMs) const;
+    // Forgets the seconds that ended before ms.
+    void ForgetBefore(qint64 ms);
+    qsizetype RunCount() const { return qsizetype(FRuns.size()); }
+
+private:
+    struct TRun
+    {
+        qint64 LastEndMs = 0;
+        QDate Date;
+    };
+    std::map<qint64, TRun> FRuns; // by the end of the first second of each run
 };
 
 // The history file's text: a CSV a spreadsheet opens as it is. The first line names the columns, then one line per

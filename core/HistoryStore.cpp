@@ -60,11 +60,23 @@ THistoryStore::~THistoryStore()
 
 void THistoryStore::CountTick(const TWaitingUnion::TTick& tick, qint64 nowMs)
 {
-    const QDateTime end = FNow().addMSecs(tick.EndMs - nowMs);
-    if (tick.Seconds > 0)
-        FPending.AddSeconds(end, tick.Seconds, false);
-    for (const qint64 wastedEnd : tick.WastedEndsMs)
-        FPending.AddWasted(end.addMSecs(wastedEnd - tick.EndMs));
+    // The wall clock names the date of the seconds counted now. It is never asked about a second counted before:
+    // the clocks part after a suspend or a clock set back, and the wall clock's date for it would be one it was not
+    // counted on.
+    if (tick.Seconds > 0) {
+        qint64 lastEnd = tick.EndMs;
+        for (const auto& [date, count] :
+             FPending.AddSeconds(FNow().addMSecs(tick.EndMs - nowMs), tick.Seconds, false)) {
+            FCountedOn.Add(lastEnd, count, date);
+            lastEnd -= count * 1000;
+        }
+    }
+    for (const qint64 wastedEnd : tick.WastedEndsMs) {
+        // Every second the waiting hands out was counted by a tick, within the union's memory.
+        if (const QDate date = FCountedOn.DateOf(wastedEnd); date.isValid())
+            FPending.AddWasted(date);
+    }
+    FCountedOn.ForgetBefore(nowMs - TWaitingUnion::MemoryMs - 60'000);
 }
 
 void THistoryStore::CountClick()

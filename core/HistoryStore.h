@@ -42,8 +42,8 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
-    // The seconds a tick counted, and those of them that were wasted, on the dates they ended on; nowMs is the
-    // reading of the tick's clock when it counted them.
+    // The seconds a tick counted on the dates they ended on, and those of this run's seconds it made wasted, each on
+    // the date it was counted on; nowMs is the reading of the tick's clock when it counted them.
     void CountTick(const TWaitingUnion::TTick& tick, qint64 nowMs);
     void CountClick();
 
@@ -93,6 +93,7 @@ private:
     QString FFileName;
     TWallClock FNow;
     THistoryRecord FPending;
+    TCountedDates FCountedOn; // the dates this run's seconds were counted on, while they may still become wasted
     THistoryDays FSaving; // handed to a save that has not succeeded yet
     std::future<TSaveResult> FSave;
     std::function<void(const QString&)> FFinished;

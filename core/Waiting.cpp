@@ -3,6 +3,7 @@
 #include "core/Waiting.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -15,7 +16,8 @@ TWaitingUnion::TWaitingUnion(qint64 startMs) : FStartMs(startMs), FSeconds(start
 TWaitingUnion::TSource TWaitingUnion::Begin(qint64 nowMs)
 {
     const TSource source = FNextSource++;
-    FOpen.insert(source, nowMs);
+    FOpen.insert(source, TOpen {nowMs, nowMs, false});
+    ++FRunning;
     return source;
 }
 
@@ -24,9 +26,43 @@ bool TWaitingUnion::End(TSource source, qint64 nowMs)
     const auto open = FOpen.constFind(source);
     if (open == FOpen.constEnd())
         return false;
-    cover(*open, nowMs);
+    coverOpen(*open, nowMs);
+    if (!open->Held)
+        --FRunning;
     FOpen.erase(open);
     return true;
+}
+
+void TWaitingUnion::Hold(TSource source, qint64 atMs)
+{
+    const auto open = FOpen.find(source);
+    if (open == FOpen.end() || open->Held)
+        return;
+    coverOpen(*open, atMs);
+    open->Held = true;
+    --FRunning;
+}
+
+void TWaitingUnion::Resume(TSource source, qint64 nowMs)
+{
+    const auto open = FOpen.find(source);
+    if (open == FOpen.end() || !open->Held)
+        return;
+    open->FromMs = nowMs;
+    open->Held = false;
+    ++FRunning;
+}
+
+bool TWaitingUnion::IsHeld(TSource source) const
+{
+    const auto open = FOpen.constFind(source);
+    return open != FOpen.constEnd() && open->Held;
+}
+
+void TWaitingUnion::coverOpen(const TOpen& open, qint64 toMs)
+{
+    if (!open.Held)
+        cover(open.FromMs, std::min(toMs, open.BeganMs + LongestWaitMs));
 }
 
 void TWaitingUnion::Record(qint64 nowMs, qint64 durationMs)
@@ -41,16 +77,23 @@ TWaitingUnion::TTick TWaitingUnion::Tick(qint64 nowMs)
     const qint64 countedMs = FCountedMs + tick.Seconds * SecondMs;
     tick.EndMs = countedMs;
     // What waits now waits on to the end of the seconds this tick counts (a tick may come a little early).
+    // Every source that waits now covers from its start to now: together, from the earliest start.
+    qint64 earliestFrom = std::numeric_limits<qint64>::max();
     for (auto open = FOpen.begin(); open != FOpen.end();) {
-        if (nowMs - *open >= LongestWaitMs) {
-            cover(*open, *open + LongestWaitMs);
+        if (nowMs - open->BeganMs >= LongestWaitMs) {
+            coverOpen(*open, open->BeganMs + LongestWaitMs);
+            if (!open->Held)
+                --FRunning;
             tick.Expired.append(open.key());
             open = FOpen.erase(open);
             continue;
         }
-        cover(*open, std::max(nowMs, countedMs));
+        if (!open->Held)
+            earliestFrom = std::min(earliestFrom, open->FromMs);
         ++open;
     }
+    if (FRunning > 0)
+        cover(earliestFrom, std::max(nowMs, countedMs));
     if (FHeld)
         cover(FCountedMs, countedMs);
 

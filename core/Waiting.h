@@ -46,6 +46,14 @@ public:
     bool IsOpen(TSource source) const { return FOpen.contains(source); }
     qsizetype OpenCount() const { return FOpen.size(); }
 
+    // An open source whose waiting is held (the process that waits is stopped): from atMs on it covers nothing until
+    // it is resumed; what it covered before stays covered, and its LongestWaitMs still runs from its beginning.
+    // Unknown sources, and sources held already, are left as they are.
+    void Hold(TSource source, qint64 atMs);
+    // A held source waits again from nowMs.
+    void Resume(TSource source, qint64 nowMs);
+    bool IsHeld(TSource source) const;
+
     // A wait of durationMs that ended at nowMs. The part before the run started is not counted.
     void Record(qint64 nowMs, qint64 durationMs);
 
@@ -53,8 +61,8 @@ public:
     void SetHeld(bool held) { FHeld = held; }
     bool Held() const { return FHeld; }
 
-    // Anything waits now.
-    bool Active() const { return FHeld || !FOpen.isEmpty(); }
+    // Anything waits now (a source that is held does not).
+    bool Active() const { return FHeld || FRunning > 0; }
 
     TTick Tick(qint64 nowMs);
 
@@ -76,8 +84,19 @@ private:
     TSecondCounter FSeconds;
     qint64 FCountedMs; // the end of the last counted second
     bool FHeld = false;
+    struct TOpen
+    {
+        qint64 BeganMs = 0; // when it was opened
+        qint64 FromMs = 0; // when it last began to wait: opened or resumed
+        bool Held = false;
+    };
+
+    // Covers what an open source waited from its last start to toMs (no more than LongestWaitMs after it began).
+    void coverOpen(const TOpen& open, qint64 toMs);
+
     TSource FNextSource = 1;
-    QHash<TSource, qint64> FOpen; // open sources and when each began
+    QHash<TSource, TOpen> FOpen;
+    qsizetype FRunning = 0; // open sources that are not held
 
     std::map<qint64, qint64> FUnion; // disjoint [start, end) spans, at most MemoryMs old
     qint64 FCoveredMs = 0; // the union's measure within the counted seconds

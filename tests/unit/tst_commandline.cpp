@@ -132,6 +132,20 @@ void tst_CommandLine::statusLine_data()
     QTest::newRow("labels kept after the wait ended are not said")
         << 5u << 10u << 50u << false << QStringList {"make"}
         << "wasted 00h 00m 05s, total 00h 00m 10s, 50%, not waiting";
+    // Labels come from any program of the session; the terminal gets them clean and short.
+    QTest::newRow("line breaks, escapes and piled marks")
+        << 5u << 10u << 50u << true
+        << QStringList {QStringLiteral("make\u2028all\u2029\x1b[2Jx\u0301\u0301\u0301\u0301\u0301\u0301\u0301 done")}
+        << QStringLiteral(
+               "wasted 00h 00m 05s, total 00h 00m 10s, 50%, waiting: make all  [2Jx\u0301\u0301\u0301\u0301 done");
+    QTest::newRow("a long label is cut") << 5u << 10u << 50u << true
+                                         << QStringList {QString(300, u'a'), QStringLiteral("short")}
+                                         << QStringLiteral(
+                                                "wasted 00h 00m 05s, total 00h 00m 10s, 50%, waiting: %1\u2026; short")
+                                                .arg(QString(59, u'a'));
+    QTest::newRow("a label of the longest length shown is whole")
+        << 5u << 10u << 50u << true << QStringList {QString(60, u'a')}
+        << QStringLiteral("wasted 00h 00m 05s, total 00h 00m 10s, 50%, waiting: %1").arg(QString(60, u'a'));
     QTest::newRow("days of waiting are hours, not the window's wrapped clock")
         << 90061u << 180122u << 50u << false << QStringList {}
         << "wasted 25h 01m 01s, total 50h 02m 02s, 50%, not waiting";

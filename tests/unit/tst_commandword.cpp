@@ -156,8 +156,66 @@ void tst_CommandWord::commandWord_data()
                                              << "vim";
     QTest::newRow("background") << "sleep 100 & vim"
                                 << "sleep";
-    QTest::newRow("shell keyword") << "for f in *; do vim $f; done"
-                                   << "for";
+
+    // The shell's reserved words are skipped where the grammar places them, with what comes before the first command
+    // of a loop, a case or a test.
+    QTest::newRow("for loop") << "for f in *; do vim $f; done"
+                              << "vim";
+    QTest::newRow("for loop over lines") << "for f in a b c\ndo make $f\ndone"
+                                         << "make";
+    QTest::newRow("for loop with a word do") << "for w in do re; do less $w; done"
+                                             << "less";
+    QTest::newRow("arithmetic for loop") << "for ((i = 0; i < 3; i++)); do make; done"
+                                         << "make";
+    QTest::newRow("select") << "select f in *; do vim \"$f\"; break; done"
+                            << "vim";
+    QTest::newRow("if") << "if make; then ./run; fi"
+                        << "make";
+    QTest::newRow("if with a test") << "if [[ -f x ]]; then vim x; fi"
+                                    << "vim";
+    QTest::newRow("while") << "while sleep 5; do date; done"
+                           << "sleep";
+    QTest::newRow("until") << "until ping -c1 host; do :; done"
+                           << "ping";
+    QTest::newRow("a test, then a command") << "[[ $x == a* ]] && less log"
+                                            << "less";
+    QTest::newRow("a test with a comparison") << "[[ a < b ]] || make"
+                                              << "make";
+    QTest::newRow("case") << "case $1 in a|b) vim x;; esac"
+                          << "vim";
+    QTest::newRow("case with an empty branch") << "case $1 in (a) ;; b) less x;; esac"
+                                               << "less";
+    QTest::newRow("case with no branch") << "case $1 in esac; make"
+                                         << "make";
+    QTest::newRow("function") << "function f { make; }"
+                              << "make";
+    QTest::newRow("function with parentheses") << "function f() { make; }"
+                                               << "make";
+    QTest::newRow("coproc") << "coproc tail -f log"
+                            << "tail";
+    QTest::newRow("coproc with a name") << "coproc watcher { tail -f log; }"
+                                        << "tail";
+    QTest::newRow("time before a loop") << "time for f in a; do make; done"
+                                        << "make";
+    QTest::newRow("a group in a condition") << "! { vim x; }"
+                                            << "vim";
+    // Where a command word stands, or quoted, they are words.
+    QTest::newRow("quoted reserved word") << "'if' x"
+                                          << "if";
+    QTest::newRow("after a prefix") << "sudo if x"
+                                    << "if";
+    QTest::newRow("after an assignment") << "A=1 done x"
+                                         << "done";
+    QTest::newRow("an argument") << "echo for do done"
+                                 << "echo";
+
+    // env -S splits its value into words before the command; the value is skipped as the other options' are.
+    QTest::newRow("env -S") << "env -S \"A=1 B=2\" make"
+                            << "make";
+    QTest::newRow("env --split-string") << "env --split-string 'A B' vim x"
+                                        << "vim";
+    QTest::newRow("env -S attached") << "env -S'A=1 B=2' make"
+                                     << "make";
 }
 
 void tst_CommandWord::commandWord()
@@ -206,6 +264,10 @@ void tst_CommandWord::countsAsWaiting_data()
     QTest::newRow("multiplexer") << "tmux attach" << defaults << false;
     QTest::newRow("monitor") << "watch -n1 df" << defaults << false;
     QTest::newRow("follower") << "tail -f log" << defaults << false;
+    // A pager another program starts is that program's: the line counts.
+    QTest::newRow("pager started by git") << "git log" << defaults << true;
+    QTest::newRow("editor in a loop") << "for f in *.txt; do vim \"$f\"; done" << defaults << false;
+    QTest::newRow("editor behind env -S") << "env -S 'LANG=C TERM=xterm' vim x" << defaults << false;
     QTest::newRow("a word containing an ignored one") << "vimtutor" << defaults << true;
     QTest::newRow("an argument named like one") << "make vim" << defaults << true;
     QTest::newRow("empty line") << "" << defaults << true;

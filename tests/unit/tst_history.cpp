@@ -20,6 +20,7 @@ private slots:
     void seconds_data();
     void seconds();
     void clockSetBackCountsNothingTwice();
+    void countedSecondsKeepTheirDate();
     void clicksGoToTheirDate();
     void sumOfDays();
     void parse_data();
@@ -138,6 +139,43 @@ void tst_History::clockSetBackCountsNothingTwice()
     record.AddSeconds(at("2026-12-16T23:30:02"), 1, true);
     record.AddSeconds(at("2026-12-17T00:30:03"), 1, false); // and forward again
     QCOMPARE(record.Days(), (THistoryDays {{day("2026-12-16"), {1, 2, 0}}, {day("2026-12-17"), {0, 2, 0}}}));
+}
+
+// Each counted second keeps the date it went to, found by its end on the run's own clock: a tick's seconds split at
+// midnight keep both dates, a clock set back starts a run of its own, and what is forgotten is no longer found.
+void tst_History::countedSecondsKeepTheirDate()
+{
+    THistoryRecord record;
+    TCountedDates dates;
+    // Run's clock: the seconds end at 1000, 2000, ...; the wall clock is 23:59:58 at the second tick.
+    const auto count = [&](qint64 endMs, const char* wall, qint64 seconds) {
+        qint64 lastEnd = endMs;
+        for (const auto& [date, counted] : record.AddSeconds(at(wall), seconds, false)) {
+            dates.Add(lastEnd, counted, date);
+            lastEnd -= counted * 1000;
+        }
+    };
+    count(1000, "2026-12-16T23:59:57", 1);
+    count(5000, "2026-12-17T00:00:01", 4); // a late tick across midnight
+    count(6000, "2026-12-16T23:00:02", 1); // the clock set back over midnight
+    count(7000, "2026-12-16T23:00:03", 1);
+    QCOMPARE(dates.DateOf(1000), day("2026-12-16"));
+    QCOMPARE(dates.DateOf(4000), day("2026-12-16")); // ended on the stroke of midnight
+    QCOMPARE(dates.DateOf(5000), day("2026-12-17"));
+    QCOMPARE(dates.DateOf(6000), day("2026-12-16"));
+    QCOMPARE(dates.DateOf(7000), day("2026-12-16"));
+    QCOMPARE(dates.RunCount(), 3);
+    QVERIFY(!dates.DateOf(8000).isValid()); // not counted
+    QVERIFY(!dates.DateOf(2500).isValid()); // no second ends there
+    dates.ForgetBefore(5000);
+    QVERIFY(!dates.DateOf(3000).isValid());
+    QCOMPARE(dates.DateOf(5000), day("2026-12-17"));
+
+    // A day of ticks a second apart is one run.
+    TCountedDates day;
+    for (qint64 second = 1; second <= 86400; ++second)
+        day.Add(second * 1000, 1, QDate(2026, 12, 16));
+    QCOMPARE(day.RunCount(), 1);
 }
 
 void tst_History::clicksGoToTheirDate()

@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 #include <thread>
 
 class tst_HistoryStore : public QObject
@@ -35,6 +37,8 @@ private slots:
     void exportHasTheDaysAlone_data();
     void exportHasTheDaysAlone();
     void windowRecordsWhatHappened();
+    void noDayWastesMoreThanItCounted_data();
+    void noDayWastesMoreThanItCounted();
     void windowSavesEveryMinute();
     void windowSaysAFailureOnce();
     void closeWaitsForTheSaveUnderWay();
@@ -320,6 +324,95 @@ void tst_HistoryStore::windowRecordsWhatHappened()
     QVERIFY(f.Form->close());
     QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,3,9,3\n");
     QVERIFY(QFile::exists(f.IniPath()));
+}
+
+void tst_HistoryStore::noDayWastesMoreThanItCounted_data()
+{
+    QTest::addColumn<QByteArray>("zone"); // TZ, or empty for the machine's
+    QTest::addColumn<QDateTime>("start"); // the wall clock when the window starts
+    // The run, a step at a time: "run 3600" (ticks, a second each, on both clocks), "suspend 36000" (the machine
+    // sleeps: the wall clock moves, the window's own clock does not), "step -3600" (the wall clock is set), "record
+    // 36000" (a wait of so many seconds that ended now), "begin" (a wait that stays open).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("record"); // history.csv after the close, its header left out
+
+    const QDateTime evening(QDate(2026, 12, 16), QTime(22, 0));
+    // A shell reports a command of ten hours that ran across the night; the machine slept meanwhile.
+    QTest::newRow("a suspend across midnight")
+        << QByteArray() << evening << QStringList {"run 3600", "suspend 36000", "run 44", "record 36000", "run 1"}
+        << QByteArray("2026-12-16,3600,3600,0\n2026-12-17,44,45,0\n");
+    QTest::newRow("the wall clock set back an hour across midnight")
+        << QByteArray() << QDateTime(QDate(2026, 12, 16), QTime(23, 30))
+        << QStringList {"run 3600", "step -3600", "run 600", "record 4200", "run 1"}
+        << QByteArray("2026-12-16,2400,2401,0\n2026-12-17,1800,1800,0\n");
+    // Clocks go forward at two in the night: the 29th has 23 hours.
+    QTest::newRow("a daylight-saving change")
+        << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 3, 28), QTime(23, 0))
+        << QStringList {"run 14400", "record 18000", "run 1"}
+        << QByteArray("2026-03-28,3600,3600,0\n2026-03-29,10800,10801,0\n");
+    // Chile's clocks go from midnight to one: the 6th of September has no midnight.
+    QTest::newRow("a daylight-saving change at midnight")
+        << QByteArray("America/Santiago") << QDateTime(QDate(2026, 9, 5), QTime(23, 0))
+        << QStringList {"run 7200", "suspend 600", "run 60", "record 7800", "run 1"}
+        << QByteArray("2026-09-05,3600,3600,0\n2026-09-06,3660,3661,0\n");
+    QTest::newRow("a recorded wait longer than the run")
+        << QByteArray() << QDateTime(QDate(2026, 12, 16), QTime(20, 0))
+        << QStringList {"run 10800", "suspend 28800", "run 60", "record 86400", "run 1"}
+        << QByteArray("2026-12-16,10800,10800,0\n2026-12-17,60,61,0\n");
+    // Opened at eight in the evening and forgotten; the machine slept ten hours in between.
+    QTest::newRow("a wait of twelve hours expiring")
+        << QByteArray() << QDateTime(QDate(2026, 12, 16), QTime(20, 0))
+        << QStringList {"begin", "run 7200", "suspend 36000", "run 40000"}
+        << QByteArray("2026-12-16,7200,7200,0\n2026-12-17,36000,40000,0\n");
+}
+
+// A wait can only make seconds already counted wasted: whatever the wall clock does meanwhile, each such second goes
+// to the date it was counted on, so no day of the record holds more wasted seconds than it counted.
+void tst_HistoryStore::noDayWastesMoreThanItCounted()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, start);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, record);
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool zoneWasSet = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (zoneWasSet)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    TMainWindowFixture f;
+    // Read again in the zone now set.
+    f.WallStart = QDateTime(start.date(), start.time());
+    for (const QString& step : steps) {
+        const QString verb = step.section(u' ', 0, 0);
+        const qint64 seconds = step.section(u' ', 1, 1).toLongLong();
+        if (verb == u"run") {
+            for (qint64 left = seconds; left > 0; left -= 60)
+                f.Tick(std::min<qint64>(left, 60));
+        } else if (verb == u"suspend" || verb == u"step") {
+            f.WallStart = f.WallStart.addSecs(seconds);
+        } else if (verb == u"record") {
+            f.Form->RecordWaiting(seconds * 1000);
+        } else if (verb == u"begin") {
+            f.Form->BeginWaiting();
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QVERIFY(f.Form->close());
+    const QByteArray written = readBytes(f.HistoryPath());
+    const THistoryDays days = THistoryText::Parse(written).Days();
+    for (auto day = days.begin(); day != days.end(); ++day)
+        QVERIFY2(day->Wasted <= day->Total,
+                 qPrintable(day.key().toString(Qt::ISODate) + QStringLiteral(": ") + QString::fromLatin1(written)));
+    QCOMPARE(written, HistoryHeader + record);
 }
 
 // At least once a minute while running, so a crash loses at most the last minute.

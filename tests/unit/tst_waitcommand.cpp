@@ -4,29 +4,43 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 class tst_WaitCommand : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void statusAsTheShellSeesIt_data();
     void statusAsTheShellSeesIt();
     void commandGetsWhatTheShellGave_data();
     void commandGetsWhatTheShellGave();
+    void commandGetsItsBytes_data();
+    void commandGetsItsBytes();
     void signalsToTheWait_data();
     void signalsToTheWait();
     void stopsAndGoesOnWithItsCommand();
+    void noSessionBusIsSaid_data();
+    void noSessionBusIsSaid();
 
 private:
     QList<qint64> FLeftRunning; // commands a test left running on purpose, ended after it
+    QProcess FXServer; // where libdbus could start a bus of its own, when Xvfb and dbus-launch are installed
+    QString FDisplay;
 };
 
 namespace {
@@ -68,6 +82,21 @@ QByteArray procFile(qint64 pid, const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The bus daemons running for the X display: started by libdbus for a program that had no bus (dbus-launch passes
+// its environment on to them).
+QList<qint64> busesFor(const QString& display)
+{
+    QList<qint64> buses;
+    const QByteArray variable = "DISPLAY=" + display.toLatin1();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const qint64 pid = name.toLongLong();
+        if (pid > 0 && procFile(pid, "comm").trimmed() == "dbus-daemon"
+            && procFile(pid, "environ").split('\0').contains(variable))
+            buses << pid;
+    }
+    return buses;
+}
+
 bool alive(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 && !procFile(pid, "stat").contains(") Z ");
@@ -102,6 +131,14 @@ quint64 bit(int signalNumber)
     return 1ULL << (signalNumber - 1);
 }
 
+// The signal waits to be handled by the process (SigPnd: sent to it alone; ShdPnd: to the whole process).
+bool pending(qint64 pid, int signalNumber)
+{
+    if (!alive(pid))
+        return false;
+    return ((signalSet(pid, "SigPnd:") | signalSet(pid, "ShdPnd:")) & bit(signalNumber)) != 0;
+}
+
 // The descriptors this process would pass on to a program it starts.
 QStringList passedOnHere()
 {
@@ -133,7 +170,62 @@ qint64 commandOf(qint64 wait, const QByteArray& name)
     return 0;
 }
 
+// The same, looked for without a pause between the looks, so that the test acts the moment the command has started.
+qint64 commandOfAtOnce(qint64 wait, const QByteArray& name)
+{
+    QElapsedTimer looking;
+    looking.start();
+    qint64 command = 0;
+    while ((command = commandOf(wait, name)) == 0 && looking.elapsed() < 10000) { }
+    return command;
+}
+
+// Runs the program with exactly these arguments and environment, bytes that are not text included; its exit status,
+// or -1.
+int runBytes(const QList<QByteArray>& arguments, const QList<QByteArray>& environment)
+{
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const QByteArray& variable : environment)
+        envp.push_back(const_cast<char*>(variable.constData()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
+
+void tst_WaitCommand::initTestCase()
+{
+    // libdbus starts a bus of its own (dbus-launch --autolaunch) only where it can reach an X server.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        return;
+    FXServer.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!FXServer.waitForStarted())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(FXServer.canReadLine() || FXServer.state() != QProcess::Running, 10000);
+    if (FXServer.canReadLine())
+        FDisplay = u':' + QString::fromLatin1(FXServer.readLine().trimmed());
+}
+
+void tst_WaitCommand::cleanupTestCase()
+{
+    FXServer.kill();
+    FXServer.waitForFinished();
+}
 
 void tst_WaitCommand::cleanup()
 {
@@ -242,6 +334,55 @@ void tst_WaitCommand::commandGetsWhatTheShellGave()
     QVERIFY(!alive(command));
 }
 
+void tst_WaitCommand::commandGetsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("value"); // of a variable of the environment
+
+    QByteArray large;
+    while (large.size() < 100 * 1024)
+        large += "caf\xE9 \xFF\xFE\xE2\x82 ";
+    QTest::newRow("a Latin-1 file name") << QByteArray("caf\xE9.txt") << QByteArray("x");
+    QTest::newRow("FF FE") << QByteArray("\xFF\xFE") << QByteArray("x");
+    QTest::newRow("a cut UTF-8 sequence") << QByteArray("price \xE2\x82") << QByteArray("x");
+    QTest::newRow("an empty argument") << QByteArray() << QByteArray("x");
+    QTest::newRow("a new line") << QByteArray("two\nlines\n") << QByteArray("x");
+    QTest::newRow("100 KiB") << large << QByteArray("x");
+    QTest::newRow("an environment value that is not text") << QByteArray("plain") << QByteArray("caf\xE9 \xFF\xE2\x82");
+}
+
+// As env, nice and timeout do, quobble wait hands its command the bytes of its arguments and of the environment as
+// they came: a name that is not valid text still names the file it named.
+void tst_WaitCommand::commandGetsItsBytes()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, value);
+    QTemporaryDir folder;
+    const QByteArray received = QFile::encodeName(folder.filePath(QStringLiteral("received")));
+
+    QList<QByteArray> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const QByteArray entry(*variable);
+        if (!entry.startsWith("DBUS_SESSION_BUS_ADDRESS=") && !entry.startsWith("DISPLAY=")
+            && !entry.startsWith("WAYLAND_DISPLAY="))
+            environment << entry;
+    }
+    environment << "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"
+                << "QUOBBLE_TEST_VALUE=" + value;
+    // The command writes each argument it got, and its environment, with a NUL after each.
+    const QByteArray dump = "for a; do printf '%s\\0' \"$a\"; done >\"$0.arguments\"; env -0 >\"$0.environment\"";
+    QCOMPARE(
+        runBytes({QUOBBLE_EXECUTABLE, "wait", "--quiet", "--", "sh", "-c", dump, received, "first", argument, "last"},
+                 environment),
+        0);
+    QFile arguments(QFile::decodeName(received + ".arguments"));
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QCOMPARE(arguments.readAll(), QByteArray("first") + '\0' + argument + '\0' + "last" + '\0');
+    QFile variables(QFile::decodeName(received + ".environment"));
+    QVERIFY(variables.open(QIODevice::ReadOnly));
+    QVERIFY(variables.readAll().split('\0').contains("QUOBBLE_TEST_VALUE=" + value));
+}
+
 void tst_WaitCommand::signalsToTheWait_data()
 {
     QTest::addColumn<int>("signalNumber"); // sent to quobble wait alone
@@ -255,6 +396,9 @@ void tst_WaitCommand::signalsToTheWait_data()
     QTest::newRow("SIGINT") << int(SIGINT) << false << 128 + SIGTERM;
     QTest::newRow("SIGQUIT") << int(SIGQUIT) << false << 128 + SIGTERM;
     QTest::newRow("SIGTSTP") << int(SIGTSTP) << false << 128 + SIGTERM;
+    // The terminal's stops of a background job: the command's stop is followed, never taken before the wait ends.
+    QTest::newRow("SIGTTIN") << int(SIGTTIN) << false << 128 + SIGTERM;
+    QTest::newRow("SIGTTOU") << int(SIGTTOU) << false << 128 + SIGTERM;
     // Killed, it ends at once and never kills the command.
     QTest::newRow("SIGKILL") << int(SIGKILL) << false << 128 + SIGKILL;
 }
@@ -272,14 +416,17 @@ void tst_WaitCommand::signalsToTheWait()
     qint64 command = 0;
     QTRY_VERIFY(!childrenOf(shell.processId()).isEmpty());
     wait = childrenOf(shell.processId()).first();
-    QTRY_VERIFY((command = commandOf(wait, "sleep")) != 0);
+    // The signal comes the moment the command runs, as a Ctrl+C may.
+    QVERIFY((command = commandOfAtOnce(wait, "sleep")) != 0);
     FLeftRunning << command;
 
     ::kill(static_cast<pid_t>(wait), signalNumber);
     if (commandEnds) {
         QTRY_VERIFY(!alive(command));
     } else {
-        QTest::qWait(300);
+        // Once the signal is no longer waiting to be handled, it has done what it does.
+        if (signalNumber != SIGKILL)
+            QTRY_VERIFY(!pending(wait, signalNumber));
         QVERIFY(alive(command));
         if (signalNumber != SIGKILL) {
             QVERIFY(alive(wait));
@@ -314,6 +461,49 @@ void tst_WaitCommand::stopsAndGoesOnWithItsCommand()
     ::kill(static_cast<pid_t>(command), SIGTERM);
     QVERIFY(shell.waitForFinished(5000));
     QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
+}
+
+void tst_WaitCommand::noSessionBusIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // how the first line on standard error starts
+
+    const QString none = QStringLiteral("there is no session bus");
+    QTest::newRow("status") << QStringList {"status"} << "quobble status: " + none;
+    QTest::newRow("toggle") << QStringList {"toggle"} << "quobble toggle: " + none;
+    QTest::newRow("a recorded wait") << QStringList {"wait", "--record", "30000", "--label", "make"}
+                                     << "quobble wait: " + none;
+    // The command runs all the same.
+    QTest::newRow("a command") << QStringList {"wait", "--", "sh", "-c", "echo ran"} << "quobble wait: " + none;
+}
+
+// Without a session bus (no DBUS_SESSION_BUS_ADDRESS, none in XDG_RUNTIME_DIR) the commands say so and how to get
+// one, and never start a bus of their own: libdbus would, where DISPLAY is set, and the commands would then look
+// for the window on a bus nothing else uses.
+void tst_WaitCommand::noSessionBusIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.isEmpty() ? QStringLiteral(":4711") : FDisplay);
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(QUOBBLE_EXECUTABLE), arguments);
+    QVERIFY(command.waitForFinished(20000));
+    const QString errors = QString::fromLocal8Bit(command.readAllStandardError());
+    QVERIFY2(errors.startsWith(said) && errors.contains(QStringLiteral("dbus-run-session")), qPrintable(errors));
+    QCOMPARE(errors.count(u'\n'), 1);
+    if (arguments.contains(QStringLiteral("echo ran")))
+        QCOMPARE(command.readAllStandardOutput(), QByteArray("ran\n"));
+    if (FDisplay.isEmpty())
+        QSKIP("Whether a bus is started is not seen here: it needs Xvfb and dbus-launch (package dbus-x11)");
+    const QList<qint64> started = busesFor(FDisplay);
+    for (const qint64 bus : started)
+        ::kill(static_cast<pid_t>(bus), SIGTERM);
+    QCOMPARE(started, QList<qint64>());
 }
 
 QTEST_GUILESS_MAIN(tst_WaitCommand)

@@ -14,6 +14,7 @@ private slots:
     void holdCountsAsBefore();
     void wastedSecondsLandOnTheSecondsCovered();
     void forgottenWaitsEnd();
+    void stoppedWaitsStillExpire();
     void manyWaitsStayCheap();
 };
 
@@ -21,7 +22,8 @@ namespace {
 
 // Drives a union and the window's counters through a script of steps, one per text, each at a time in seconds:
 //   "0.5 begin a", "3.2 end a", "4 tick", "0.5 hold", "5.5 release", "10 record 8" (seconds that ended then),
-//   "2.5 reset-wasted", "2.5 reset-all" (the window's Ctrl and Shift presses).
+//   "2.5 reset-wasted", "2.5 reset-all" (the window's Ctrl and Shift presses), "2 stop a", "4 cont a" (the process of
+//   wait a stopped from then, and running again).
 // Checks after every tick that nothing counts more wasted than total.
 struct TRun
 {
@@ -43,6 +45,10 @@ struct TRun
             Sources[words[2]] = Union.Begin(at);
         } else if (verb == u"end") {
             Union.End(Sources.value(words[2]), at);
+        } else if (verb == u"stop") {
+            Union.Hold(Sources.value(words[2]), at);
+        } else if (verb == u"cont") {
+            Union.Resume(Sources.value(words[2]), at);
         } else if (verb == u"hold") {
             Union.SetHeld(true);
         } else if (verb == u"release") {
@@ -135,6 +141,16 @@ void tst_Waiting::wastedIsTheUnion_data()
         << 5 << 4;
     QTest::newRow("wasted reset in the middle of a wait")
         << sorted(QStringList {"0.5 begin a", "2.5 reset-wasted", "5.5 end a"} + ticks(1, 6)) << qint64(5) << 6 << 4;
+    // A wait whose process is stopped covers nothing until it runs again, whatever else waits meanwhile.
+    QTest::newRow("a stopped wait covers nothing until it runs again")
+        << sorted(QStringList {"0.5 begin a", "2 stop a", "4.5 cont a", "6.5 end a"} + ticks(1, 7)) << qint64(3) << 7
+        << 3;
+    QTest::newRow("another wait covers the stop") << sorted(
+        QStringList {"0.5 begin a", "1 begin b", "2 stop a", "3.5 end b", "5 cont a", "6 end a"} + ticks(1, 7))
+                                                  << qint64(4) << 7 << 4;
+    QTest::newRow("a wait ended while stopped adds nothing more")
+        << sorted(QStringList {"0.5 begin a", "2.5 stop a", "5 end a", "5 cont a"} + ticks(1, 6)) << qint64(2) << 6
+        << 2;
     QTest::newRow("a long recorded wait after a reset of all")
         << sorted(QStringList {"3.5 reset-all", "9 record 9"} + ticks(1, 10)) << qint64(9) << 7 << 6;
 }
@@ -213,6 +229,27 @@ void tst_Waiting::forgottenWaitsEnd()
         day.Tick(ms);
     day.Record(30 * Hour, 29 * Hour);
     QCOMPARE(day.Tick(30 * Hour + 1000).WastedEndsMs.size(), 24 * 3600);
+}
+
+void tst_Waiting::stoppedWaitsStillExpire()
+{
+    // A wait whose process stays stopped is not waiting, and still ends twelve hours after it began.
+    TWaitingUnion time(0);
+    const auto stopped = time.Begin(500);
+    QVERIFY(time.Active());
+    time.Hold(stopped, 1500);
+    QVERIFY(!time.Active());
+    QVERIFY(time.IsOpen(stopped) && time.IsHeld(stopped));
+    qint64 wasted = 0;
+    QList<TWaitingUnion::TSource> expired;
+    for (qint64 ms = 1000; ms <= 13LL * 3600 * 1000; ms += 1000) {
+        const TWaitingUnion::TTick tick = time.Tick(ms);
+        wasted += tick.WastedEndsMs.size();
+        expired += tick.Expired;
+    }
+    QCOMPARE(expired, QList<TWaitingUnion::TSource>({stopped}));
+    QCOMPARE(wasted, 1);
+    QVERIFY(!time.IsOpen(stopped));
 }
 
 void tst_Waiting::manyWaitsStayCheap()

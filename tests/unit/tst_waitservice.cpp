@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "app/Main.h"
 #include "app/WaitService.h"
+#include "core/LabelText.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDBusConnection>
@@ -11,10 +12,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 class tst_WaitService : public QObject
 {
@@ -32,6 +38,9 @@ private slots:
     void badInputChangesNothing_data();
     void badInputChangesNothing();
     void aCallerHoldsAtMost64();
+    void processWaitsAreCappedTogether();
+    void aStoppedProcessDoesNotWait();
+    void aStoppedCallerDoesNotWait();
     void labelsAreCutAndCleaned();
     void onlyTheOpenerEndsAWait();
     void forgottenWaitsEndAfterTwelveHours();
@@ -223,10 +232,26 @@ void tst_WaitService::badInputChangesNothing_data()
     QTest::newRow("a process that is not there")
         << "BeginWait" << QVariantList {QStringLiteral("x"), QVariantMap {{QStringLiteral("pid"), 4'000'000}}}
         << "InvalidArgs";
+    // Said in the bus's words, not the program's types.
     QTest::newRow("a pid as text") << "BeginWait"
                                    << QVariantList {QStringLiteral("x"),
                                                     QVariantMap {{QStringLiteral("pid"), QStringLiteral("12")}}}
-                                   << "InvalidArgs The option 'pid' must be an integer";
+                                   << "InvalidArgs The option 'pid' must be a process id, an integer (such as u or i), "
+                                      "not a string (s)";
+    QTest::newRow("a pid in a variant")
+        << "BeginWait"
+        << QVariantList {QStringLiteral("x"),
+                         QVariantMap {{QStringLiteral("pid"), QVariant::fromValue(QDBusVariant(::getpid()))}}}
+        << "InvalidArgs The option 'pid' must be a process id, an integer (such as u or i), not a variant (v)";
+    // A thread of a process is not a process (its id names no process to wait for).
+    qint64 thread = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task.toLongLong() != ::getpid())
+            thread = task.toLongLong();
+    }
+    QTest::newRow("a thread")
+        << "BeginWait" << QVariantList {QStringLiteral("x"), QVariantMap {{QStringLiteral("pid"), thread}}}
+        << QStringLiteral("InvalidArgs %1 is a thread of process %2, not a process").arg(thread).arg(::getpid());
     QTest::newRow("an unknown option") << "BeginWait"
                                        << QVariantList {QStringLiteral("x"),
                                                         QVariantMap {{QStringLiteral("timeout"), 5}}}
@@ -246,6 +271,7 @@ void tst_WaitService::badInputChangesNothing()
     F->Tick(10);
     const QString said = errorOf(call(client, method, arguments));
     QVERIFY2(said.contains(error) && !error.isEmpty(), qPrintable(said));
+    QVERIFY2(!said.contains(QRegularExpression(QStringLiteral("\\bQ[A-Z][a-z]"))), qPrintable(said));
     QVERIFY(!F->Form->IsWaiting());
     QCOMPARE(Service->Labels(), QStringList());
     F->Tick();
@@ -271,6 +297,136 @@ void tst_WaitService::aCallerHoldsAtMost64()
     QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"), {QStringLiteral("again"), QVariantMap()})), QString());
 }
 
+// However many connections they come from: a wait tied to a process outlives the connection that opened it, so a
+// cap per caller alone would be dodged by calling again from a new one.
+void tst_WaitService::processWaitsAreCappedTogether()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    const QVariantMap tied {{QStringLiteral("pid"), sleeper.processId()}};
+    // Every descriptor, whatever it leads to.
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const qsizetype before = descriptors();
+    QString client;
+    for (int i = 0; i < TWaitService::MaxProcessWaits; ++i) {
+        if (i % 50 == 0) {
+            if (!client.isEmpty())
+                QDBusConnection::disconnectFromBus(client);
+            client = newClient();
+        }
+        QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"), {QString::number(i), tied})), QString());
+    }
+    const QString more = newClient();
+    QCOMPARE(errorOf(call(more, QStringLiteral("BeginWait"), {QStringLiteral("one more"), tied})),
+             QStringLiteral("org.example.Quobble.Error.TooManyWaits The window already holds 256 waits tied to "
+                            "processes, the most it holds; end one first, or tie the wait to your connection instead "
+                            "of a process"));
+    // Waits tied to their caller's connection are not held back by them.
+    QCOMPARE(errorOf(call(more, QStringLiteral("BeginWait"), {QStringLiteral("connection"), QVariantMap()})),
+             QString());
+    // Two descriptors a wait: one tells when the process ends, one whether it is stopped.
+    QVERIFY(descriptors() - before <= 2 * TWaitService::MaxProcessWaits + 8);
+    QCOMPARE(Service->Labels().size(), TWaitService::MaxProcessWaits + 1);
+
+    // All of them end at once with their process, and make room again.
+    sleeper.kill();
+    QVERIFY(sleeper.waitForFinished());
+    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("connection")});
+    QVERIFY(descriptors() - before <= 8);
+    QCOMPARE(errorOf(call(more, QStringLiteral("BeginWait"),
+                          {QStringLiteral("again"), QVariantMap {{QStringLiteral("pid"), ::getpid()}}})),
+             QString());
+}
+
+namespace {
+
+QChar stateOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QChar();
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() ? QChar() : QChar(line.at(end + 2));
+}
+
+} // namespace
+
+// Whoever stops the process a wait is tied to (SIGSTOP here; Ctrl+Z, a terminal, a debugger), the wait does not count
+// from the tick that finds it stopped, and counts again once it runs.
+void tst_WaitService::aStoppedProcessDoesNotWait()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    const QString client = newClient();
+    QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"),
+                          {QStringLiteral("sleeping"), QVariantMap {{QStringLiteral("pid"), sleeper.processId()}}})),
+             QString());
+    F->Tick(2);
+    QCOMPARE(F->Form->WastedSeconds(), 2);
+
+    ::kill(static_cast<pid_t>(sleeper.processId()), SIGSTOP);
+    QTRY_COMPARE(stateOf(sleeper.processId()), u'T');
+    F->Tick(3);
+    QCOMPARE(F->Form->WastedSeconds(), 2);
+    QVERIFY(!F->Form->IsWaiting());
+    QCOMPARE(Service->Labels(), QStringList());
+    QVERIFY(!properties(client).value(QStringLiteral("Waiting")).toBool());
+
+    ::kill(static_cast<pid_t>(sleeper.processId()), SIGCONT);
+    QTRY_COMPARE(stateOf(sleeper.processId()), u'S');
+    F->Tick(); // finds it running: counted from now
+    F->Tick(2);
+    QCOMPARE(F->Form->WastedSeconds(), 4);
+    QCOMPARE(Service->Labels(), QStringList {QStringLiteral("sleeping")});
+    sleeper.kill();
+    QVERIFY(sleeper.waitForFinished());
+}
+
+// A wait tied to its caller depends on the caller's process, which the bus names: "kill -STOP %1" of a job run under
+// quobble wait stops quobble wait before it can say anything, and its wait stops counting all the same.
+void tst_WaitService::aStoppedCallerDoesNotWait()
+{
+    QProcess wait;
+    wait.start(QStringLiteral(QUOBBLE_EXECUTABLE),
+               {QStringLiteral("wait"), QStringLiteral("--"), QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(wait.waitForStarted());
+    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep 30")});
+    F->Tick(2);
+    const qint32 before = F->Form->WastedSeconds();
+    QVERIFY(before >= 1);
+
+    // quobble wait first, so that it cannot follow its command's stop.
+    ::kill(static_cast<pid_t>(wait.processId()), SIGSTOP);
+    QTRY_COMPARE(stateOf(wait.processId()), u'T');
+    // The tick that finds the caller stopped holds its wait, once the bus has named the caller's process (it answers
+    // the caller's first call in the meantime); from then on nothing is counted.
+    const auto tickUntil = [this](const QStringList& labels) {
+        F->Tick();
+        return Service->Labels() == labels;
+    };
+    QTRY_VERIFY(tickUntil(QStringList()));
+    const qint32 stopped = F->Form->WastedSeconds();
+    QVERIFY(stopped >= before);
+    F->Tick(3);
+    QCOMPARE(F->Form->WastedSeconds(), stopped);
+
+    ::kill(static_cast<pid_t>(wait.processId()), SIGCONT);
+    QTRY_COMPARE(stateOf(wait.processId()), u'S');
+    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep 30")})); // counted from this tick on
+    const qint32 running = F->Form->WastedSeconds();
+    F->Tick(2);
+    QCOMPARE(F->Form->WastedSeconds(), running + 2);
+    wait.terminate();
+    QVERIFY(wait.waitForFinished());
+}
+
 void tst_WaitService::labelsAreCutAndCleaned()
 {
     const QString client = newClient();
@@ -281,6 +437,10 @@ void tst_WaitService::labelsAreCutAndCleaned()
     QVERIFY2(kept.startsWith(QStringLiteral("make all  [31mred ")), qPrintable(kept));
     for (const QChar c : kept)
         QVERIFY(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
+    // Line and paragraph separators are line breaks too; a pile of combining marks is cut to a few.
+    QCOMPARE(TWaitService::CleanLabel(QStringLiteral("a\u2028b\u2029c")), QStringLiteral("a b c"));
+    QCOMPARE(TWaitService::CleanLabel(QStringLiteral("x") + QString(300, QChar(0x0301)) + QStringLiteral("y\u0308")),
+             QStringLiteral("x") + QString(MaxCombiningMarks, QChar(0x0301)) + QStringLiteral("y\u0308"));
     // A character outside the basic plane is kept whole or not at all.
     QCOMPARE(TWaitService::CleanLabel(QString(199, u'a') + QStringLiteral("\U0001F600")), QString(199, u'a'));
     QCOMPARE(TWaitService::CleanLabel(QString(198, u'a') + QStringLiteral("\U0001F600")),
