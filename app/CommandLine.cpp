@@ -1,40 +1,36 @@
 // SPDX-License-Identifier: Unlicense
-// The command line read with QCommandLineParser: the window's options, then one parser per command.
+// The command line read with QCommandLineParser: the window's options, then the table of commands, each with its
+// parser.
 #include "app/CommandLine.h"
 
+#include "app/Commands.h"
 #include "core/BuildInfo.h"
 #include "core/CommandWord.h"
 
 #include <QCommandLineParser>
+#include <functional>
 #include <limits>
 
 namespace {
 
 const QString Program = QStringLiteral("quobble");
 
-const QString MainHelp = QStringLiteral(
-    "Usage: quobble [OPTION]\n"
-    "       quobble COMMAND [ARGUMENT...]\n"
-    "Measures how much of your time goes into waiting for the computer.\n"
-    "\n"
-    "Without a command, starts the Quobble window, or brings the one already running in\n"
-    "this session to the front.\n"
-    "\n"
-    "Commands (they need no display; they talk to the running window over the session bus):\n"
-    "  wait [--label TEXT] [--quiet] [--] COMMAND [ARG...]\n"
-    "                      run COMMAND and count the time it runs as waiting\n"
-    "  wait --record MS [--label TEXT]\n"
-    "                      count a wait of MS milliseconds that ended just now\n"
-    "  toggle              start waiting, or stop the waiting toggle started\n"
-    "  status              print the window's wasted and total time, the share, and what it waits for\n"
-    "  shell-init SHELL    print the hooks that count a long command line as waiting\n"
-    "                      (bash, zsh or fish), for eval \"$(quobble shell-init bash)\" and the like\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help          show this help and exit\n"
-    "  -v, --version       show the version and exit\n"
-    "\n"
-    "'quobble COMMAND --help' describes a command.\n");
+const QString MainHelpStart
+    = QStringLiteral("Usage: quobble [OPTION]\n"
+                     "       quobble COMMAND [ARGUMENT...]\n"
+                     "Measures how much of your time goes into waiting for the computer.\n"
+                     "\n"
+                     "Without a command, starts the Quobble window, or brings the one already running in\n"
+                     "this session to the front.\n"
+                     "\n"
+                     "Commands (they need no display; they talk to the running window over the session bus):\n");
+
+const QString MainHelpEnd = QStringLiteral("\n"
+                                           "Options:\n"
+                                           "  -h, --help          show this help and exit\n"
+                                           "  -v, --version       show the version and exit\n"
+                                           "\n"
+                                           "'quobble COMMAND --help' describes a command.\n");
 
 const QString WaitHelp
     = QStringLiteral("Usage: quobble wait [--label TEXT] [--quiet] [--] COMMAND [ARG...]\n"
@@ -99,17 +95,17 @@ QString shellInitHelp()
 TCommandLine usageError(const QString& command, const QString& problem, int exitCode)
 {
     TCommandLine line;
-    line.Kind = TCommandLine::ckError;
+    line.Answered = true;
     line.ExitCode = exitCode;
     const QString prefix = command.isEmpty() ? Program : Program + u' ' + command;
     line.Text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(prefix, problem);
     return line;
 }
 
-TCommandLine printed(TCommandLine::TKind kind, const QString& text)
+TCommandLine printed(const QString& text)
 {
     TCommandLine line;
-    line.Kind = kind;
+    line.Answered = true;
     line.Text = text;
     return line;
 }
@@ -154,7 +150,7 @@ TCommandLine parseWait(const QStringList& arguments)
     if (!command.Parse(arguments, WaitUsageError, line))
         return line;
     if (parser.isSet(HelpOption))
-        return printed(TCommandLine::ckHelp, WaitHelp);
+        return printed(WaitHelp);
     line.Label = parser.value(label);
     line.Quiet = parser.isSet(quiet);
     line.Command = parser.positionalArguments();
@@ -168,39 +164,58 @@ TCommandLine parseWait(const QStringList& arguments)
             return usageError(command.Command,
                               QStringLiteral("--record takes a number of milliseconds, not '%1'").arg(text),
                               WaitUsageError);
-        line.Kind = TCommandLine::ckRecord;
+        line.Record = true;
         return line;
     }
     if (line.Command.isEmpty())
         return usageError(command.Command, QStringLiteral("no command to run"), WaitUsageError);
-    line.Kind = TCommandLine::ckWait;
     return line;
 }
 
-// A command that takes no arguments, or (for shell-init) exactly one.
-TCommandLine
-parseSimple(const QString& name, const QStringList& arguments, TCommandLine::TKind kind, const QString& help)
+// A command's own help, or its arguments: none, or those it reads. readArguments says what is wrong with them, or
+// nothing.
+TCommandLine parseSimple(const QString& name,
+                         const QStringList& arguments,
+                         const QString& help,
+                         const std::function<QString(const QStringList&, TCommandLine&)>& readArguments = {})
 {
     TCommandParser command(name);
     TCommandLine line;
     if (!command.Parse(arguments, UsageError, line))
         return line;
     if (command.Parser.isSet(HelpOption))
-        return printed(TCommandLine::ckHelp, help);
+        return printed(help);
     const QStringList rest = command.Parser.positionalArguments();
-    if (kind == TCommandLine::ckShellInit) {
-        if (rest.size() != 1 || !KnownShells().contains(rest.first()))
-            return usageError(
-                name,
-                rest.isEmpty() ? QStringLiteral("which shell? bash, zsh or fish")
-                               : QStringLiteral("'%1' is not a shell it knows; bash, zsh or fish").arg(rest.join(u' ')),
-                UsageError);
-        line.Shell = rest.first();
+    if (readArguments) {
+        if (const QString problem = readArguments(rest, line); !problem.isEmpty())
+            return usageError(name, problem, UsageError);
     } else if (!rest.isEmpty()) {
         return usageError(name, QStringLiteral("unexpected argument '%1'").arg(rest.first()), UsageError);
     }
-    line.Kind = kind;
     return line;
+}
+
+TCommandLine parseToggle(const QStringList& arguments)
+{
+    return parseSimple(QStringLiteral("toggle"), arguments, ToggleHelp);
+}
+
+TCommandLine parseStatus(const QStringList& arguments)
+{
+    return parseSimple(QStringLiteral("status"), arguments, StatusHelp);
+}
+
+TCommandLine parseShellInit(const QStringList& arguments)
+{
+    return parseSimple(
+        QStringLiteral("shell-init"), arguments, shellInitHelp(), [](const QStringList& rest, TCommandLine& line) {
+            if (rest.size() != 1 || !KnownShells().contains(rest.first()))
+                return rest.isEmpty()
+                    ? QStringLiteral("which shell? bash, zsh or fish")
+                    : QStringLiteral("'%1' is not a shell it knows; bash, zsh or fish").arg(rest.join(u' '));
+            line.Shell = rest.first();
+            return QString();
+        });
 }
 
 } // namespace
@@ -211,27 +226,57 @@ const QStringList& KnownShells()
     return shells;
 }
 
+const QList<TCommand>& Commands()
+{
+    // Each command's lines in the help: what is typed, and beside it, or below where it is long, what it does.
+    static const QList<TCommand> commands {
+        {QStringLiteral("wait"),
+         QStringLiteral("  wait [--label TEXT] [--quiet] [--] COMMAND [ARG...]\n"
+                        "                      run COMMAND and count the time it runs as waiting\n"
+                        "  wait --record MS [--label TEXT]\n"
+                        "                      count a wait of MS milliseconds that ended just now\n"),
+         parseWait, RunWaitCommand},
+        {QStringLiteral("toggle"),
+         QStringLiteral("  toggle              start waiting, or stop the waiting toggle started\n"), parseToggle,
+         RunToggle},
+        {QStringLiteral("status"),
+         QStringLiteral("  status              print the window's wasted and total time, the share, and what it waits "
+                        "for\n"),
+         parseStatus, RunStatus},
+        {QStringLiteral("shell-init"),
+         QStringLiteral("  shell-init SHELL    print the hooks that count a long command line as waiting\n"
+                        "                      (bash, zsh or fish), for eval \"$(quobble shell-init bash)\" and the "
+                        "like\n"),
+         parseShellInit, RunShellInit},
+    };
+    return commands;
+}
+
 TCommandLine ParseCommandLine(const QStringList& arguments)
 {
     const QStringList rest = arguments.mid(1);
     const QString word = rest.value(0);
-    if (word == u"wait")
-        return parseWait(rest.mid(1));
-    if (word == u"toggle")
-        return parseSimple(word, rest.mid(1), TCommandLine::ckToggle, ToggleHelp);
-    if (word == u"status")
-        return parseSimple(word, rest.mid(1), TCommandLine::ckStatus, StatusHelp);
-    if (word == u"shell-init")
-        return parseSimple(word, rest.mid(1), TCommandLine::ckShellInit, shellInitHelp());
+    for (const TCommand& command : Commands()) {
+        if (word == command.Name) {
+            TCommandLine line = command.Parse(rest.mid(1));
+            if (!line.Answered)
+                line.Which = &command;
+            return line;
+        }
+    }
 
     // The window's command line: Qt's own options are the window's to read; only ours are looked at here.
     for (const QString& argument : rest) {
         if (argument == u"--")
             break;
-        if (argument == u"-h" || argument == u"--help" || argument == u"-?")
-            return printed(TCommandLine::ckHelp, MainHelp);
+        if (argument == u"-h" || argument == u"--help" || argument == u"-?") {
+            QString help = MainHelpStart;
+            for (const TCommand& command : Commands())
+                help += command.Help;
+            return printed(help + MainHelpEnd);
+        }
         if (argument == u"-v" || argument == u"--version")
-            return printed(TCommandLine::ckVersion, Program + u' ' + FullVersionText() + u'\n');
+            return printed(Program + u' ' + FullVersionText() + u'\n');
     }
     if (!word.isEmpty() && !word.startsWith(u'-'))
         return usageError(QString(), QStringLiteral("'%1' is not a command").arg(word), UsageError);

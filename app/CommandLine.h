@@ -1,34 +1,44 @@
 // SPDX-License-Identifier: Unlicense
-// The command line: the window, or one of the commands that talk to the window that runs.
+// The command line: the window, or one of the commands of the table, each with its help, its parser and its run.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// What the command line asks for. Everything but the window runs without a display.
+struct TCommand;
+
+// What the command line asks for: a command of the table, an answer given at once (help, version, a mistake), or
+// else the window. Everything but the window runs without a display.
 struct TCommandLine
 {
-    enum TKind {
-        ckWindow, // start the window, or bring the one that runs to the front
-        ckHelp, // print Text, exit 0
-        ckVersion, // print Text, exit 0
-        ckWait, // run Command while holding a wait
-        ckRecord, // report a wait of RecordMs that ended just now
-        ckToggle, // the window's switch
-        ckStatus, // one line of the window's figures
-        ckShellInit, // print the hooks for Shell
-        ckError, // print Text to standard error, exit with ExitCode
-    };
+    const TCommand* Which = nullptr; // the command to run
+    // An answer given at once: Text printed, on standard output with ExitCode 0, else on standard error.
+    bool Answered = false;
+    QString Text;
+    int ExitCode = 0;
 
-    TKind Kind = ckWindow;
+    // What the commands read from their arguments.
     QString Label;
     bool Quiet = false;
     QStringList Command; // the command to run and its arguments
+    bool Record = false; // a wait of RecordMs that ended just now
     qint64 RecordMs = 0;
     QString Shell;
-    QString Text; // the help, the version, or what is wrong
-    int ExitCode = 0;
 };
+
+// One command of the command line: the word that names it, its lines in the program's help, the parser of the
+// arguments after its word, and what runs it (returning the exit status).
+struct TCommand
+{
+    QString Name;
+    QString Help;
+    TCommandLine (*Parse)(const QStringList& arguments);
+    int (*Run)(const TCommandLine& line, int& argc, char** argv);
+};
+
+// The commands, in the order the help lists them.
+const QList<TCommand>& Commands();
 
 // Exit statuses of "quobble wait" itself, as timeout(1) and env(1) use them; the command's own pass through.
 constexpr int WaitUsageError = 125;

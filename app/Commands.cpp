@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 
 #include "app/BusNames.h"
+#include "app/CommandOutput.h"
 #include "app/SessionBus.h"
 #include "app/ShellInit.h"
 #include "app/WaitCommand.h"
@@ -17,10 +18,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
-#include <QRegularExpression>
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <functional>
 
 namespace {
 
@@ -31,29 +30,11 @@ constexpr qsizetype ShownLabelLength = 60;
 // Enough of a command line to find its command word in.
 constexpr qint64 MaxRecordLabelBytes = 64 * 1024;
 
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-QString noWindow()
-{
-    return QStringLiteral("no Quobble window runs in this session");
-}
-
-int failed(const QString& command, const QString& problem)
-{
-    print(stderr, QStringLiteral("quobble %1: %2\n").arg(command, problem));
-    return 1;
-}
-
 // The reply's error as a person reads it: a window that is not there, or what it said.
 QString problemOf(const QDBusError& error)
 {
     if (error.type() == QDBusError::ServiceUnknown)
-        return noWindow();
+        return QStringLiteral("no Quobble window runs in this session");
     if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout)
         return QStringLiteral("the Quobble window does not answer");
     return error.message();
@@ -65,13 +46,13 @@ int toggle(TWaiting1Proxy& window)
 {
     const QDBusReply<void> reply = window.ToggleWaiting();
     if (!reply.isValid())
-        return failed(QStringLiteral("toggle"), problemOf(reply.error()));
+        return Failed(QStringLiteral("toggle"), problemOf(reply.error()));
     QDBusMessage get = QDBusMessage::createMethodCall(
         BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << BusInterfaceName << QStringLiteral("SwitchedOn");
     const QDBusReply<QDBusVariant> switchedOn = window.connection().call(get, QDBus::Block, AnswerTimeoutMs);
     if (switchedOn.isValid())
-        print(stdout,
+        Print(stdout,
               switchedOn.value().variant().toBool() ? QStringLiteral("waiting: on\n")
                                                     : QStringLiteral("waiting: off\n"));
     return 0;
@@ -84,9 +65,9 @@ int status(const QDBusConnection& bus)
     getAll << BusInterfaceName;
     const QDBusReply<QVariantMap> reply = bus.call(getAll, QDBus::Block, AnswerTimeoutMs);
     if (!reply.isValid())
-        return failed(QStringLiteral("status"), problemOf(reply.error()));
+        return Failed(QStringLiteral("status"), problemOf(reply.error()));
     const QVariantMap values = reply.value();
-    print(stdout,
+    Print(stdout,
           StatusLine(values.value(QStringLiteral("WastedSeconds")).toUInt(),
                      values.value(QStringLiteral("TotalSeconds")).toUInt(),
                      values.value(QStringLiteral("Percent")).toUInt(), values.value(QStringLiteral("Waiting")).toBool(),
@@ -121,26 +102,22 @@ int record(TWaiting1Proxy& window, const TCommandLine& command, const QString& l
     if (reply.isValid())
         return 0;
     if (!command.Quiet)
-        failed(QStringLiteral("wait"), problemOf(reply.error()));
+        Failed(QStringLiteral("wait"), problemOf(reply.error()));
     return 1;
 }
 
-// The hooks name this very program by its full path, so they work whatever PATH holds when they run.
-int shellInit(const QString& shell)
+// Runs talk on the session bus, with its problem said as the command's when there is none. quietly: a shell's hook
+// says nothing, as for a window that is not there.
+int withWindow(
+    const QString& name, bool quietly, int& argc, char** argv, const std::function<int(TWaiting1Proxy& window)>& talk)
 {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-    QString program = QStringLiteral("quobble");
-    if (length > 0 && length < ssize_t(sizeof path))
-        program = QString::fromLocal8Bit(path, length);
-    // A program replaced since it started (an upgrade) is found where it was.
-    program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
-    const QByteArray hooks = ShellHooks(shell, program);
-    if (hooks.isEmpty())
-        return failed(QStringLiteral("shell-init"),
-                      QStringLiteral("no hooks for %1 in this copy of Quobble").arg(shell));
-    std::fwrite(hooks.constData(), 1, size_t(hooks.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    QCoreApplication application(argc, argv);
+    TSessionBus session;
+    if (const QString problem = session.Problem(); !problem.isEmpty())
+        return quietly ? 1 : Failed(name, problem + QStringLiteral("; ") + TSessionBus::HowToGetOne());
+    TWaiting1Proxy window(BusServiceName, BusObjectPath, session.Connection());
+    window.setTimeout(AnswerTimeoutMs);
+    return talk(window);
 }
 
 } // namespace
@@ -166,53 +143,38 @@ StatusLine(quint32 wastedSeconds, quint32 totalSeconds, quint32 percent, bool wa
     return named.isEmpty() ? line : line + QStringLiteral(": ") + named.join(QStringLiteral("; "));
 }
 
-int RunCommand(const TCommandLine& command, int& argc, char** argv)
+int RunWaitCommand(const TCommandLine& line, int& argc, char** argv)
 {
-    switch (command.Kind) {
-        case TCommandLine::ckHelp:
-        case TCommandLine::ckVersion:
-            print(stdout, command.Text);
-            return 0;
-        case TCommandLine::ckError:
-            print(stderr, command.Text);
-            return command.ExitCode;
-        case TCommandLine::ckShellInit:
-            return shellInit(command.Shell);
-        case TCommandLine::ckWait:
-            return RunWait(command, argc, argv);
-        default:
-            break;
-    }
+    if (!line.Record)
+        return RunWait(line, argc, argv);
     // A long line of an editor, a pager or a remote shell is someone working, not waiting: nothing is sent.
-    QString label;
-    if (command.Kind == TCommandLine::ckRecord) {
-        label = recordLabel(command);
-        if (!CountsAsWaiting(label, IgnoredCommands(environmentValue("QUOBBLE_IGNORE"))))
-            return 0;
-    }
+    const QString label = recordLabel(line);
+    if (!CountsAsWaiting(label, IgnoredCommands(environmentValue("QUOBBLE_IGNORE"))))
+        return 0;
+    return withWindow(QStringLiteral("wait"), line.Quiet, argc, argv,
+                      [&](TWaiting1Proxy& window) { return record(window, line, label); });
+}
 
-    QCoreApplication application(argc, argv);
-    TSessionBus session;
-    const QDBusConnection bus = session.Connection();
-    const QString name = command.Kind == TCommandLine::ckToggle ? QStringLiteral("toggle")
-        : command.Kind == TCommandLine::ckStatus                ? QStringLiteral("status")
-                                                                : QStringLiteral("wait");
-    if (const QString problem = session.Problem(); !problem.isEmpty()) {
-        // A shell's hook says nothing, as for a window that is not there.
-        if (command.Kind == TCommandLine::ckRecord && command.Quiet)
-            return 1;
-        return failed(name, problem + QStringLiteral("; ") + TSessionBus::HowToGetOne());
-    }
-    TWaiting1Proxy window(BusServiceName, BusObjectPath, bus);
-    window.setTimeout(AnswerTimeoutMs);
-    switch (command.Kind) {
-        case TCommandLine::ckToggle:
-            return toggle(window);
-        case TCommandLine::ckStatus:
-            return status(bus);
-        case TCommandLine::ckRecord:
-            return record(window, command, label);
-        default:
-            return failed(name, QStringLiteral("this command is not built into this copy of Quobble"));
-    }
+int RunToggle(const TCommandLine& /*line*/, int& argc, char** argv)
+{
+    return withWindow(QStringLiteral("toggle"), false, argc, argv, toggle);
+}
+
+int RunStatus(const TCommandLine& /*line*/, int& argc, char** argv)
+{
+    return withWindow(QStringLiteral("status"), false, argc, argv,
+                      [](TWaiting1Proxy& window) { return status(window.connection()); });
+}
+
+// The hooks name this very program by its full path, so they work whatever PATH holds when they run.
+int RunShellInit(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
+{
+    const QByteArray path = OwnProgramPath();
+    const QByteArray hooks
+        = ShellHooks(line.Shell, path.isEmpty() ? QStringLiteral("quobble") : QString::fromLocal8Bit(path));
+    if (hooks.isEmpty())
+        return Failed(QStringLiteral("shell-init"),
+                      QStringLiteral("no hooks for %1 in this copy of Quobble").arg(line.Shell));
+    std::fwrite(hooks.constData(), 1, size_t(hooks.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Unlicense
-// The commands that talk to the running window over the session bus, and what they print.
+// The commands' runs: the wait around a command or a wait recorded, the switch, the status line, the shell hooks.
 #pragma once
 
 #include "app/CommandLine.h"
@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-// Runs a command of the command line other than the window, without a display. Returns the exit status.
-int RunCommand(const TCommandLine& command, int& argc, char** argv);
+// Each runs its command as read, without a display, and returns the exit status.
+int RunWaitCommand(const TCommandLine& line, int& argc, char** argv);
+int RunToggle(const TCommandLine& line, int& argc, char** argv);
+int RunStatus(const TCommandLine& line, int& argc, char** argv);
+int RunShellInit(const TCommandLine& line, int& argc, char** argv);
 
 // The window's figures as "quobble status" prints them, one line for scripts and panels:
 // "wasted 00h 12m 05s, total 02h 00m 00s, 10%, waiting: make -j4; sleep 30" or "..., 10%, not waiting".

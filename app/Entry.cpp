@@ -53,15 +53,11 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     // Watch for termination signals from the start; one that arrives before the window exists waits in the pipe.
     TSignalWatcher signalWatcher;
 
-    TFormMain FormMain;
-    // One window per session: where one already has the bus name, it comes to the front and this start ends. Without
-    // a session bus every start has its window, as before.
+    TWaitingSession waiting;
+    // One window per session: where one already has the bus name (started at the same moment as this one), it comes
+    // to the front and this start ends before it builds a window. Without a session bus every start has its window.
     const QDBusConnection bus = session.Connection();
-    TWaitService service(FormMain, bus);
-    // The bus interface's SwitchedOn: what "quobble toggle" reads back to say what it did.
-    service.setProperty("SwitchedOn", FormMain.WaitingSwitchedOn());
-    QObject::connect(&FormMain, &TFormMain::SwitchChanged, &service,
-                     [&service](bool on) { service.setProperty("SwitchedOn", on); });
+    TWaitService service(waiting, bus);
     if (bus.isConnected() && !service.Register()) {
         QDBusMessage activate = QDBusMessage::createMethodCall(
             BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
@@ -71,6 +67,8 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
         std::fprintf(stderr, "quobble: another Quobble window runs in this session but does not answer\n");
         return 1;
     }
+    TFormMain FormMain(waiting);
+    QObject::connect(&service, &TWaitService::ActivationAsked, &FormMain, &TFormMain::Activate);
     // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.
     TFormHelpMe FormHelpMe(&FormMain);
     FormMain.SetHelpDialog(&FormHelpMe);
@@ -79,6 +77,7 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     reached("show", &FormMain);
 
     QObject::connect(&signalWatcher, &TSignalWatcher::Caught, &FormMain, &TFormMain::CloseFromSignal);
+    waiting.Start();
 
     return QApplication::exec();
 }

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: Unlicense
-// LaunchQuobble: a command run at once, or the window's module found beside the program, loaded and run.
+// LaunchQuobble: a command run at once, the window of this session brought to the front, or the window's module found
+// beside the program, loaded and run.
 #include "app/Launch.h"
 
+#include "app/BusNames.h"
 #include "app/CommandLine.h"
-#include "app/Commands.h"
+#include "app/CommandOutput.h"
+#include "app/SessionBus.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <cstdio>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -16,13 +23,11 @@ namespace {
 // loads is what was installed with the program.
 int runWindowModule(int& argc, char** argv)
 {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || length >= ssize_t(sizeof path)) {
+    QByteArray folder = OwnProgramPath();
+    if (folder.isEmpty()) {
         std::fprintf(stderr, "quobble: the program cannot find its own folder to load the window from\n");
         return 1;
     }
-    QByteArray folder(path, length);
     folder.truncate(folder.lastIndexOf('/') + 1);
     for (const char* relative : {QUOBBLE_WINDOW_MODULE, "quobble-window.so"}) {
         const QByteArray module = folder + relative;
@@ -44,15 +49,43 @@ int runWindowModule(int& argc, char** argv)
 
 } // namespace
 
+bool ActivateRunningWindow(int& argc, char** argv)
+{
+    const QByteArray address = SessionBusAddress();
+    if (address.isEmpty())
+        return false;
+    // A connection of its own, on the address the window would take, and gone before the window's start makes its
+    // own: nothing of it is left in the process when the window starts after all.
+    const QString name = QStringLiteral("quobble-launch");
+    bool activated = false;
+    QCoreApplication application(argc, argv);
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(address), name);
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(BusServiceName).value()) {
+            QDBusMessage activate = QDBusMessage::createMethodCall(BusServiceName, BusObjectPath,
+                                                                   QStringLiteral("org.freedesktop.Application"),
+                                                                   QStringLiteral("Activate"));
+            activate << QVariantMap();
+            activated = bus.call(activate, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return activated;
+}
+
 int RunCommandLine(int& argc, char** argv, const std::function<int(int& argc, char** argv)>& runWindow)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine command = ParseCommandLine(arguments);
-    if (command.Kind == TCommandLine::ckWindow)
-        return runWindow(argc, argv);
-    return RunCommand(command, argc, argv);
+    const TCommandLine line = ParseCommandLine(arguments);
+    if (line.Answered) {
+        Print(line.ExitCode == 0 ? stdout : stderr, line.Text);
+        return line.ExitCode;
+    }
+    if (line.Which)
+        return line.Which->Run(line, argc, argv);
+    return ActivateRunningWindow(argc, argv) ? 0 : runWindow(argc, argv);
 }
 
 int LaunchQuobble(int& argc, char** argv)

@@ -7,6 +7,10 @@
 
 // Reads the command line and runs a command without a display, or hands the window's command line to runWindow.
 // Returns the process's exit status.
+// A plain start where a window of this session runs already: asks it over the session bus to come to the front,
+// without building anything of a window of its own. False when no window answered: the start goes on.
+bool ActivateRunningWindow(int& argc, char** argv);
+
 int RunCommandLine(int& argc, char** argv, const std::function<int(int& argc, char** argv)>& runWindow);
 
 // The program as installed: reads the command line and runs a command without loading Qt's GUI, or loads the window

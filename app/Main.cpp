@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Unlicense
-// TFormMain: design, ticks, presses and clicks, the bar and its colour, the value colours on any window colour, the
-// settings read at the start and written at the close, the history fed every second.
+// TFormMain: design, the session's ticks drawn, presses and clicks, the bar and its colour, the value colours on any
+// window colour, the settings read at the start and written at the close.
 #include "app/Main.h"
 
 #include "app/ButtonHold.h"
@@ -19,30 +19,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QToolTip>
 #include <cstdio>
 
 namespace {
 
-constexpr int TickIntervalMs = 1000;
 // The form gives the window's size; uic places no top-level window, so its designed place is kept here.
 constexpr QPoint DesignPosition(432, 343);
-
-qint64 steadyMilliseconds()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
 
 // The screens' areas that windows may take, panels left out.
 QList<QRect> availableAreas()
@@ -70,22 +57,17 @@ void setTextColor(QWidget* widget, const QColor& color)
 
 } // namespace
 
-TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWallClock wallClock)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormMain>())
-    , FClock(clock ? std::move(clock) : TMonotonicClock(steadyMilliseconds))
-    , FHistory(QString(), std::move(wallClock))
+TFormMain::TFormMain(TWaitingSession& session, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFormMain>()), FSession(session)
 {
     InstallFontSubstitutes();
     ui->setupUi(this);
     applyDesign();
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setTimerType(Qt::PreciseTimer);
-    Timer->setInterval(TickIntervalMs);
-
-    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
+    connect(&FSession, &TWaitingSession::Ticked, this, &TFormMain::TimerTimer);
+    connect(&FSession, &TWaitingSession::WaitsChanged, this, &TFormMain::showWaitingFace);
+    connect(&FSession, &TWaitingSession::SwitchChanged, ui->Waiting1, &QAction::setChecked);
+    connect(&FSession, &TWaitingSession::HistoryFailed, this, &TFormMain::sayFailure);
     connect(ui->ButtonWait, &QPushButton::clicked, this, &TFormMain::ButtonWaitClick);
     connect(ui->About1, &QAction::triggered, this, &TFormMain::FormDblClick);
     connect(ui->Help1, &QAction::triggered, this, &TFormMain::Help1Click);
@@ -106,7 +88,6 @@ TFormMain::TFormMain(QWidget* parent, TMonotonicClock clock, THistoryStore::TWal
 
     SetErrorOwner(this);
     FormCreate();
-    Timer->start();
 }
 
 TFormMain::~TFormMain()
@@ -172,14 +153,6 @@ void TFormMain::moveEvent(QMoveEvent* event)
 
 void TFormMain::FormCreate()
 {
-    FLimit = DefaultLimit;
-    FClickCount = 0;
-    FTotalSeconds = 0;
-    FWastedSeconds = 0;
-    FWaiting = false;
-    FTime = TWaitingUnion(FClock());
-    FWindowFromMs = FTime.CountedMs();
-
     readSettings();
     checkMenuItems();
     setButtonShowHint(FHintSetting);
@@ -190,7 +163,7 @@ void TFormMain::FormCreate()
 void TFormMain::readSettings()
 {
     const TSettings settings = ReadSettings(SettingsFilePath(), QPoint(x(), y()));
-    FLimit = settings.Limit;
+    FSession.SetLimit(settings.Limit);
     FHintSetting = settings.ShowHint;
 
     // A tool window has no taskbar entry: one placed where its caption bar cannot be taken with the pointer could never
@@ -210,77 +183,30 @@ void TFormMain::FormClose()
     // Where the windowing system keeps the window's place to itself, the place read at the start stays stored; a
     // minimised window's is the place it was last seen at, wherever its frame is on its way to.
     const QPoint position = PlatformPlacesWindows() ? FrameTopLeft(*this).value_or(FShownPlace) : FReadPosition;
-    WriteSettings(SettingsFilePath(), {position.x(), position.y(), FLimit, FHintSetting});
+    WriteSettings(SettingsFilePath(), {position.x(), position.y(), FSession.Limit(), FHintSetting});
 }
 
-void TFormMain::TimerTimer()
+void TFormMain::TimerTimer(const TWaitingSnapshot& snapshot)
 {
-    emit Ticking();
-    const qint64 now = FClock();
-    const TWaitingUnion::TTick tick = FTime.Tick(now);
-    if (!tick.Expired.isEmpty()) {
-        if (tick.Expired.contains(FSwitch)) {
-            FSwitch = 0;
-            ui->Waiting1->setChecked(false);
-            emit SwitchChanged(false);
-        }
-        showWaitingFace();
-        emit WaitsExpired(tick.Expired);
-    }
-    if (tick.Seconds == 0 && tick.WastedEndsMs.isEmpty())
-        return;
-
-    AddTick(FTotalSeconds, FWastedSeconds, tick, FWindowFromMs);
-    FHistory.CountTick(tick, now);
-    FSecondsSinceSave += tick.Seconds;
-    const int percent = Percent();
-
-    ui->LabelWastedTime->setText(FormatDuration(FWastedSeconds));
-    ui->LabelTotalTime->setText(FormatDuration(FTotalSeconds));
-    const QString percentText = PercentText(percent);
+    ui->LabelWastedTime->setText(FormatDuration(snapshot.WastedSeconds));
+    ui->LabelTotalTime->setText(FormatDuration(snapshot.TotalSeconds));
+    const QString percentText = PercentText(snapshot.Percent);
     if (percentText != ui->LabelPercent->text()) {
         ui->LabelPercent->setText(percentText);
         ui->LabelPercent->adjustSize();
     }
     // The bar is repainted at once when its value or colour changed; a second that changes neither sends nothing
     // to the display, so the idle program costs no more than a window whose text changes once a second.
-    const bool barChanged = ui->ProgressBar->value() != percent;
-    ui->ProgressBar->setValue(percent);
-    if (setBarColor(LimitReached(percent, FLimit) ? AlarmColour() : palette().color(QPalette::Button)) || barChanged)
+    const bool barChanged = ui->ProgressBar->value() != snapshot.Percent;
+    ui->ProgressBar->setValue(snapshot.Percent);
+    if (setBarColor(snapshot.LimitReached ? AlarmColour() : palette().color(QPalette::Button)) || barChanged)
         ui->ProgressBar->repaint();
-
-    // A crash or a power cut loses at most the last minute of the history. The save runs beside the window, which
-    // never waits for the disk or for another running copy.
-    if (FSecondsSinceSave >= 60) {
-        FSecondsSinceSave = 0;
-        FHistory.StartSave([this](const QString& failure) {
-            if (!failure.isEmpty())
-                sayHistoryFailure(failure);
-        });
-    }
     if (FHistoryDialog && FHistoryDialog->isVisible())
         refreshHistoryDialog();
-    emit Ticked();
 }
 
-int TFormMain::Percent() const
+void TFormMain::sayFailure(const QString& message)
 {
-    return FTotalSeconds > 0 ? WastedPercent(FWastedSeconds, FTotalSeconds) : 0;
-}
-
-void TFormMain::saveHistory()
-{
-    FSecondsSinceSave = 0;
-    if (!FHistory.Save())
-        sayHistoryFailure(FHistory.ErrorString());
-}
-
-void TFormMain::sayHistoryFailure(const QString& reason)
-{
-    if (FHistoryFailureSaid)
-        return;
-    FHistoryFailureSaid = true;
-    const QString message = QStringLiteral("Unable to write to %1: %2").arg(FHistory.FileName(), reason);
     if (FClosingFromSignal)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     else
@@ -297,17 +223,13 @@ void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift)
     shift &= TShiftState(~ssDouble);
     if (shift == ssLeft) {
         ui->ButtonWait->setText(WaitingCaption);
-        FWaiting = true;
-        FTime.SetHeld(true);
+        FSession.SetButtonHeld(true);
     } else if (shift == (ssCtrl | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("Resetting wasted time"));
-        FWastedSeconds = 0;
-        FWindowFromMs = FTime.CountedMs();
+        FSession.ResetWasted();
     } else if (shift == (ssShift | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("Resetting total time"));
-        FWastedSeconds = 0;
-        FTotalSeconds = 0;
-        FWindowFromMs = FTime.CountedMs();
+        FSession.ResetTotal();
     } else if (shift == (ssShift | ssCtrl | ssLeft)) {
         ui->ButtonWait->setText(QStringLiteral("I hate Windows\u00AE"));
     }
@@ -316,8 +238,7 @@ void TFormMain::ButtonWaitMouseDown(TMouseButton button, TShiftState shift)
 void TFormMain::ButtonWaitMouseUp()
 {
     setButtonShowHint(FHintSetting);
-    FWaiting = false;
-    FTime.SetHeld(false);
+    FSession.SetButtonHeld(false);
     showRestingCaption();
 }
 
@@ -330,57 +251,14 @@ void TFormMain::showWaitingFace()
 
 void TFormMain::showRestingCaption()
 {
-    ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
-}
-
-TWaitingUnion::TSource TFormMain::BeginWaiting()
-{
-    const TWaitingUnion::TSource source = FTime.Begin(FClock());
-    showWaitingFace();
-    return source;
-}
-
-bool TFormMain::EndWaiting(TWaitingUnion::TSource source)
-{
-    if (!FTime.End(source, FClock()))
-        return false;
-    showWaitingFace();
-    return true;
-}
-
-void TFormMain::HoldWaiting(TWaitingUnion::TSource source, bool held)
-{
-    if (held)
-        FTime.Hold(source, FTime.CountedMs());
-    else
-        FTime.Resume(source, FClock());
-    showWaitingFace();
-}
-
-void TFormMain::RecordWaiting(qint64 milliseconds)
-{
-    FTime.Record(FClock(), milliseconds);
-}
-
-bool TFormMain::ToggleWaiting()
-{
-    if (FSwitch != 0) {
-        FTime.End(FSwitch, FClock());
-        FSwitch = 0;
-    } else {
-        FSwitch = FTime.Begin(FClock());
-    }
-    ui->Waiting1->setChecked(FSwitch != 0);
-    showWaitingFace();
-    emit SwitchChanged(FSwitch != 0);
-    return FSwitch != 0;
+    ui->ButtonWait->setText(FSession.Waiting() ? WaitingCaption : QStringLiteral("Click Me"));
 }
 
 void TFormMain::Waiting1Click()
 {
     // The item has toggled its own check mark; the switch follows it.
-    if (ui->Waiting1->isChecked() != (FSwitch != 0))
-        ToggleWaiting();
+    if (ui->Waiting1->isChecked() != FSession.SwitchedOn())
+        FSession.ToggleSwitch();
 }
 
 void TFormMain::Activate()
@@ -393,59 +271,51 @@ void TFormMain::Activate()
 
 void TFormMain::ButtonWaitClick()
 {
-    ++FClickCount;
-    FHistory.CountClick();
-    QString text = QString::number(FClickCount) + QStringLiteral(" qob");
-    if (FClickCount > 1)
+    FSession.CountClick();
+    const qint32 clicks = FSession.Clicks();
+    QString text = QString::number(clicks) + QStringLiteral(" qob");
+    if (clicks > 1)
         text += QStringLiteral("s");
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + text);
 }
 
 void TFormMain::CloseFromSignal()
 {
+    FClosingFromSignal = true;
     if (FInClose) {
         // A close is under way and waits on its message (a save that failed): a logout cannot wait for it. One last
-        // try, its failure said on standard error, then every event loop ends, the message's too.
-        FClosingFromSignal = true;
-        saveHistory();
-        int status = 0;
-        try {
-            FormClose();
-        } catch (const EQuobbleError& error) {
-            std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
-            status = 1;
-        }
-        QCoreApplication::exit(status);
+        // try, then every event loop ends, the message's too.
+        QCoreApplication::exit(saveAtClose() ? 0 : 1);
         return;
     }
-    FClosingFromSignal = true;
     close();
     FClosingFromSignal = false;
+}
+
+bool TFormMain::saveAtClose()
+{
+    FSession.SaveHistory();
+    try {
+        FormClose();
+        return true;
+    } catch (const EQuobbleError& error) {
+        sayFailure(error.Message());
+    } catch (const std::exception& error) {
+        sayFailure(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FInClose = true;
     const auto closed = qScopeGuard([this] { FInClose = false; });
-    saveHistory();
-    if (FClosingFromSignal) {
-        // A logout or shutdown waits for this process: a failed save is reported once, and the program ends.
-        try {
-            FormClose();
-        } catch (const EQuobbleError& error) {
-            std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
-            event->ignore();
-            QCoreApplication::exit(1);
-            return;
-        }
-        event->accept();
-        return;
-    }
-    // A close whose handler fails does not complete: the window stays open and a later close tries again.
-    if (Guarded([this] { FormClose(); }))
-        event->accept();
-    else
-        event->ignore();
+    // A close whose settings cannot be written does not complete: the window stays open and a later close tries
+    // again. A logout or shutdown cannot wait for that: the program ends with status 1.
+    const bool saved = saveAtClose();
+    event->setAccepted(saved);
+    if (!saved && FClosingFromSignal)
+        QCoreApplication::exit(1);
 }
 
 QColor TFormMain::BarColor() const

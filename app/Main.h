@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: Unlicense
-// TFormMain: the main window, its counting, its settings and the history it feeds.
+// TFormMain: the main window: a view of the session's counting, its settings, its menu and its dialogs.
 #pragma once
 
-#include "core/Counting.h"
-#include "core/HistoryStore.h"
-#include "core/Settings.h"
-#include "core/Waiting.h"
+#include "core/WaitingSession.h"
 #include "platform/ShiftState.h"
 
 #include <QWidget>
@@ -14,7 +11,6 @@
 
 class QAction;
 class QDialog;
-class QTimer;
 class TButtonHold;
 class THistoryDialog;
 
@@ -22,29 +18,18 @@ namespace Ui {
 class TFormMain;
 }
 
-// Milliseconds of a clock that never goes back and stops while the machine sleeps.
-using TMonotonicClock = std::function<qint64()>;
-
-// The always-on-top tool window: counts total and wasted seconds, shows them with the wasted share and its bar,
-// counts clicks in the window title.
+// The always-on-top tool window: shows the session's total and wasted seconds with the wasted share and its bar,
+// and the clicks in the window title; its button, menu and close are the session's input. It reads its place and
+// hint from the settings file at the start, and the limit for the session, and writes them at the close.
 class TFormMain : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The clock counts the seconds; the wall clock only names the dates of the history.
-    explicit TFormMain(QWidget* parent = nullptr, TMonotonicClock clock = {}, THistoryStore::TWallClock wallClock = {});
+    explicit TFormMain(TWaitingSession& session, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    qint32 ClickCount() const { return FClickCount; }
-    qint32 TotalSeconds() const { return FTotalSeconds; }
-    qint32 WastedSeconds() const { return FWastedSeconds; }
-    bool Waiting() const { return FWaiting; }
-    // Whatever waits now: the button held, the switch on, a wait another program opened.
-    bool IsWaiting() const { return FTime.Active(); }
-    // The share the window shows, in whole percent.
-    int Percent() const;
-    qint32 Limit() const { return FLimit; }
+    TWaitingSession& Session() const { return FSession; }
     bool HintSetting() const { return FHintSetting; }
 
     // The colour the bar's background has now: the button colour below the limit, light yellow at or above it.
@@ -53,41 +38,17 @@ public:
     // The help dialog lives for the whole run and is created after this window; every "Help..." shows it.
     void SetHelpDialog(QDialog* helpDialog) { FHelpDialog = helpDialog; }
 
-    // The nearest of the menu's limits (10, 20, ..., 90): halves round up, anything below 10 gives 10 and
-    // anything above 90 gives 90.
-    static qint32 NearestLimit(qint32 limit);
-
-    // Waiting that other programs report, counted with the button's by one rule: overlaps count once.
-    TWaitingUnion::TSource BeginWaiting();
-    bool EndWaiting(TWaitingUnion::TSource source);
-    // A wait whose process is stopped is not counted from the tick that finds it stopped (the seconds since the tick
-    // before); one that runs again is counted from now.
-    void HoldWaiting(TWaitingUnion::TSource source, bool held);
-    void RecordWaiting(qint64 milliseconds);
-    // The window's switch: starts waiting, or stops the waiting it started. True when it is now on.
-    bool ToggleWaiting();
-    bool WaitingSwitchedOn() const { return FSwitch != 0; }
-
     // Brings the window to the front, as a second start asks.
     void Activate();
 
-    // The close a termination signal asks for (a logout, a shutdown, kill): the settings are written once; if that
-    // fails the reason goes to standard error and the program ends with status 1 instead of waiting on a message.
-    // While a close asked for before waits on its message, the signal makes the last try and ends the program too.
+    // The close a termination signal asks for (a logout, a shutdown, kill): the close of every other kind, with its
+    // failures said on standard error and the program ended with status 1 instead of waiting on a message. While a
+    // close asked for before waits on its message, the signal makes the last try and ends the program too.
     void CloseFromSignal();
 
-signals:
-    // A tick is about to count: what decides whether a wait counts is looked at now.
-    void Ticking();
-    // A tick counted its seconds and the window shows them.
-    void Ticked();
-    // Waits other programs opened that were open too long and were ended.
-    void WaitsExpired(const QList<TWaitingUnion::TSource>& sources);
-    // The switch went on or off: toggled, or ended after its longest time.
-    void SwitchChanged(bool on);
-
 public slots:
-    void TimerTimer();
+    // Shows what a tick counted.
+    void TimerTimer(const TWaitingSnapshot& snapshot);
 
     bool FormHelp(quint16 command, qintptr data, bool& callHelp);
 
@@ -127,31 +88,20 @@ private:
     void showRestingCaption();
     // True when the colour changed.
     bool setBarColor(const QColor& color);
-    // Adds this run's unsaved seconds and clicks to the history file; a failure is reported once a run and never
-    // stops the counting, the start or the close.
-    void saveHistory();
-    void sayHistoryFailure(const QString& reason);
+    void setLimitItem();
+    // The close's writes: the history, then the settings. True when the settings were written; every failure is said.
+    bool saveAtClose();
+    // A failure is said above the window, or on standard error while a logout waits for the program.
+    void sayFailure(const QString& message);
     void refreshHistoryDialog();
 
     std::unique_ptr<Ui::TFormMain> ui;
-    QTimer* Timer = nullptr;
+    TWaitingSession& FSession;
     TButtonHold* FHold = nullptr;
 
-    qint32 FClickCount = 0;
-    qint32 FTotalSeconds = 0;
-    qint32 FWastedSeconds = 0;
-    bool FWaiting = false;
     QAction* FLimitItem = nullptr;
-    qint32 FLimit = DefaultLimit;
     bool FHintSetting = true;
 
-    TMonotonicClock FClock;
-    TWaitingUnion FTime;
-    qint64 FWindowFromMs = 0; // the window's counters hold the seconds counted after this (their last reset)
-    TWaitingUnion::TSource FSwitch = 0; // the switch's wait while it is on
-    THistoryStore FHistory;
-    qint64 FSecondsSinceSave = 0;
-    bool FHistoryFailureSaid = false;
     std::unique_ptr<THistoryDialog> FHistoryDialog; // made on the first "History..." and kept
     struct
     {

@@ -26,26 +26,16 @@ int limitOf(const QAction* item)
 
 } // namespace
 
-qint32 TFormMain::NearestLimit(qint32 limit)
-{
-    if (limit <= 10)
-        return 10;
-    if (limit >= 90)
-        return 90;
-    return (limit + 5) / 10 * 10;
-}
-
 void TFormMain::checkMenuItems()
 {
-    // A stored limit between the menu's steps would leave no item checked while the alarm used a value nobody can
-    // see or pick again, so it moves to the nearest step.
-    FLimit = NearestLimit(FLimit);
+    // The session keeps its limit to the menu's steps, so one item is always checked.
     for (QAction* item : ui->LimitGroup->actions()) {
-        if (limitOf(item) == FLimit)
+        if (limitOf(item) == FSession.Limit())
             FLimitItem = item;
     }
     FLimitItem->setChecked(true);
     ui->ShowHint1->setChecked(FHintSetting);
+    ui->Waiting1->setChecked(FSession.SwitchedOn());
 }
 
 void TFormMain::PercentageClick(QAction* sender)
@@ -53,7 +43,7 @@ void TFormMain::PercentageClick(QAction* sender)
     FLimitItem->setChecked(false);
     FLimitItem = sender;
     FLimitItem->setChecked(true);
-    FLimit = limitOf(sender);
+    FSession.SetLimit(limitOf(sender));
 }
 
 void TFormMain::ShowHint1Click()
@@ -87,10 +77,11 @@ void TFormMain::History1Click()
 {
     if (!FHistoryDialog) {
         FHistoryDialog = std::make_unique<THistoryDialog>(this);
-        FHistoryDialog->SetSource([this] { return FHistory.Csv(); }, QFileInfo(FHistory.FileName()).path());
+        THistoryStore& history = FSession.History();
+        FHistoryDialog->SetSource([&history] { return history.Csv(); }, QFileInfo(history.FileName()).path());
     }
     // What other running copies saved since is shown too.
-    FHistory.Reread();
+    FSession.History().Reread();
     FHistoryShown = {};
     refreshHistoryDialog();
     FHistoryDialog->show();
@@ -100,19 +91,21 @@ void TFormMain::History1Click()
 
 void TFormMain::refreshHistoryDialog()
 {
-    const QDate today = FHistory.Today();
+    THistoryStore& history = FSession.History();
+    const QDate today = history.Today();
+    const qint32 limit = FSession.Limit();
     // Days() reads the file first where it is to be read again, which changes the generation.
-    if (FHistoryShown.Generation == 0 || FHistoryShown.Generation != FHistory.Generation()
-        || FHistoryShown.Today != today || FHistoryShown.Limit != FLimit) {
-        FHistoryDialog->SetDays(FHistory.Days(), FLimit, today);
-        FHistoryDialog->SetUnread(FHistory.UnreadLines(), FHistory.ReadFailure());
-        FHistoryShown = {FHistory.Generation(), today, FLimit};
+    if (FHistoryShown.Generation == 0 || FHistoryShown.Generation != history.Generation()
+        || FHistoryShown.Today != today || FHistoryShown.Limit != limit) {
+        FHistoryDialog->SetDays(history.Days(), limit, today);
+        FHistoryDialog->SetUnread(history.UnreadLines(), history.ReadFailure());
+        FHistoryShown = {history.Generation(), today, limit};
         return;
     }
     // Between reads of the file only this run's unsaved days change, today's as a rule: a second costs the same
     // whatever the size of the record.
-    for (const QDate& date : FHistory.UnsavedDates())
-        FHistoryDialog->SetDay(date, FHistory.Day(date));
+    for (const QDate& date : history.UnsavedDates())
+        FHistoryDialog->SetDay(date, history.Day(date));
 }
 
 void TFormMain::Exit1Click()

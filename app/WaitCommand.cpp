@@ -4,6 +4,8 @@
 #include "app/WaitCommand.h"
 
 #include "app/BusNames.h"
+#include "app/CommandOutput.h"
+#include "app/CommandStart.h"
 #include "app/SessionBus.h"
 #include "platform/SignalWatcher.h"
 #include "waiting1proxy.h"
@@ -19,12 +21,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,165 +38,15 @@ constexpr int BeginTimeoutMs = 10000;
 // The longest the command's start waits for the window to open the wait.
 constexpr int BeginBeforeStartMs = 200;
 
+// Says what went wrong as the command's own line on standard error.
 void say(const QString& text)
 {
-    const QByteArray bytes = (QStringLiteral("quobble wait: ") + text + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    Failed(QStringLiteral("wait"), text);
 }
 
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// What this process was started with, which the command gets as it is.
-struct TInheritance
-{
-    std::vector<int> Descriptors; // ascending, above standard error
-    sigset_t Mask {};
-    sigset_t Ignored {}; // the signals that were ignored
-};
-
-// The descriptors open now above standard error, ascending.
-std::vector<int> openDescriptors()
-{
-    std::vector<int> descriptors;
-    if (DIR* folder = ::opendir("/proc/self/fd")) {
-        const int own = ::dirfd(folder);
-        while (const dirent* entry = ::readdir(folder)) {
-            char* end = nullptr;
-            const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != own)
-                descriptors.push_back(static_cast<int>(fd));
-        }
-        ::closedir(folder);
-        std::sort(descriptors.begin(), descriptors.end());
-    } else {
-        // Without /proc every descriptor there may be is asked after.
-        const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-        for (int fd = STDERR_FILENO + 1; fd < most; ++fd) {
-            if (::fcntl(fd, F_GETFD) >= 0)
-                descriptors.push_back(fd);
-        }
-    }
-    return descriptors;
-}
-
-TInheritance noteInheritance()
-{
-    TInheritance inherited;
-    inherited.Descriptors = openDescriptors();
-    ::sigprocmask(SIG_SETMASK, nullptr, &inherited.Mask);
-    sigemptyset(&inherited.Ignored);
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        struct sigaction action
-        {
-        };
-        if (::sigaction(signalNumber, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
-            sigaddset(&inherited.Ignored, signalNumber);
-    }
-    return inherited;
-}
-
-// Between vfork and exec the child runs in this process's memory, on its stack, so only async-signal-safe calls are
-// made: the descriptors from..to are closed as the command starts (the loop is for kernels older than 5.11).
-void closeOnExec(unsigned int from, unsigned int to, int most)
-{
-    if (from > to || ::close_range(from, to, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-    for (unsigned int fd = from; fd <= to && fd < static_cast<unsigned int>(most); ++fd)
-        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-}
-
-// The child: the signals' handling and mask as this process was given them, the program's own descriptors closed
-// and the inherited ones kept, then the command. Why exec failed is left in execError, which the parent shares.
-[[noreturn]] void execCommand(const TInheritance& inherited, char* const* arguments, int most, volatile int& execError)
-{
-    struct sigaction action
-    {
-    };
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        action.sa_handler = sigismember(&inherited.Ignored, signalNumber) ? SIG_IGN : SIG_DFL;
-        // Fails, harmlessly, for SIGKILL, SIGSTOP and the C library's own signals (exec resets those).
-        ::sigaction(signalNumber, &action, nullptr);
-    }
-    ::sigprocmask(SIG_SETMASK, &inherited.Mask, nullptr);
-    unsigned int from = STDERR_FILENO + 1;
-    for (const int fd : inherited.Descriptors) {
-        closeOnExec(from, static_cast<unsigned int>(fd) - 1, most);
-        from = static_cast<unsigned int>(fd) + 1;
-    }
-    closeOnExec(from, ~0U, most);
-    ::execvp(arguments[0], arguments);
-    execError = errno;
-    ::_exit(WaitNotFound);
-}
-
-// Starts the command as the shell would have. vfork rather than fork: nothing of this process (and its Qt) is
-// copied for a child that only runs exec, which made most of what starting the command cost. takeSignals sets this
-// process's own handling of the signals while they are blocked, before the command starts, so that none reaches it
-// with the handling it had before; the other threads block every signal, so this one alone takes them. Returns 0, or
-// why the command could not start.
-int startCommand(const TInheritance& inherited,
-                 char* const* arguments,
-                 pid_t& child,
-                 const std::function<void()>& takeSignals)
-{
-    const int most = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
-    volatile int execError = 0;
-    // No handler of this process may run in the child, on this process's memory.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    // One that came before the command starts does what it does to any process (a Ctrl+C ends quobble wait): it is
-    // let in before the handling changes.
-    sigset_t waiting;
-    ::sigpending(&waiting);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
-        if (sigismember(&waiting, signalNumber)) {
-            ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-            ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
-        }
-    }
-    takeSignals();
-    child = ::vfork();
-    if (child == 0)
-        execCommand(inherited, arguments, most, execError);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (child < 0)
-        return forkError;
-    if (execError != 0) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-        return execError;
-    }
-    return 0;
-}
-
-// This process ends as its command ended: by the same signal, with the default handling. The command may have left
-// a core dump; this process has nothing worth one.
-void endLikeTheCommand(int signalNumber)
-{
-    std::fflush(nullptr);
-    rlimit core {};
-    ::getrlimit(RLIMIT_CORE, &core);
-    core.rlim_cur = 0;
-    ::setrlimit(RLIMIT_CORE, &core);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signalNumber);
 }
 
 // The wait this command holds in the window, over the session bus. The calls are asynchronous; only the command's
@@ -415,7 +264,7 @@ private:
 
 int RunWait(const TCommandLine& command, int& argc, char** argv)
 {
-    const TInheritance inherited = noteInheritance();
+    const TInheritance inherited = NoteInheritance();
     // The command's words are the last of the arguments, and it gets them byte for byte as they came: a name that is
     // not valid text is still the name of a file. Taken before the application object may rearrange argv.
     const auto count = std::min<qsizetype>(command.Command.size(), argc);
@@ -454,7 +303,7 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
         signalWatcher = std::make_unique<TSignalWatcher>(QList<int> {SIGCHLD, SIGCONT, SIGTERM, SIGHUP});
     };
     pid_t child = 0;
-    if (const int error = startCommand(inherited, arguments.data(), child, takeSignals); error != 0) {
+    if (const int error = StartCommand(inherited, arguments.data(), child, takeSignals); error != 0) {
         const QString& name = words.first();
         if (error == ENOENT) {
             say(name + QStringLiteral(": ")
@@ -473,7 +322,7 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
     if (!run.Ended())
         QCoreApplication::exec();
     if (WIFSIGNALED(run.Status())) {
-        endLikeTheCommand(WTERMSIG(run.Status()));
+        EndLikeTheCommand(WTERMSIG(run.Status()));
         return 128 + WTERMSIG(run.Status());
     }
     // The shell waits for this process: nothing of it needs taking down (leaving the bus ends the wait), and

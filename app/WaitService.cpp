@@ -4,7 +4,6 @@
 #include "app/WaitService.h"
 
 #include "app/BusNames.h"
-#include "app/Main.h"
 #include "applicationadaptor.h"
 #include "core/LabelText.h"
 #include "platform/ProcessState.h"
@@ -76,17 +75,17 @@ const QString TWaitService::ServiceName = BusServiceName;
 const QString TWaitService::ObjectPath = BusObjectPath;
 const QString TWaitService::InterfaceName = BusInterfaceName;
 
-TWaitService::TWaitService(TFormMain& window, const QDBusConnection& connection)
-    : FWindow(window), FConnection(connection), FLeaving(new QDBusServiceWatcher(this))
+TWaitService::TWaitService(TWaitingSession& session, const QDBusConnection& connection)
+    : FSession(session), FConnection(connection), FLeaving(new QDBusServiceWatcher(this))
 {
     new TWaiting1Adaptor(this);
     new TApplicationAdaptor(this);
     FLeaving->setConnection(FConnection);
     FLeaving->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(FLeaving, &QDBusServiceWatcher::serviceUnregistered, this, &TWaitService::callerLeft);
-    connect(&FWindow, &TFormMain::Ticking, this, &TWaitService::windowTicking);
-    connect(&FWindow, &TFormMain::Ticked, this, &TWaitService::windowTicked);
-    connect(&FWindow, &TFormMain::WaitsExpired, this, &TWaitService::waitsExpired);
+    connect(&FSession, &TWaitingSession::Ticking, this, &TWaitService::sessionTicking);
+    connect(&FSession, &TWaitingSession::Ticked, this, &TWaitService::sessionTicked);
+    connect(&FSession, &TWaitingSession::WaitsExpired, this, &TWaitService::waitsExpired);
 }
 
 TWaitService::~TWaitService()
@@ -113,46 +112,8 @@ bool TWaitService::Register()
         return false;
     }
     FRegistered = true;
-    FSignalled = changedProperties();
+    FSignalled = FSession.Snapshot();
     return true;
-}
-
-bool TWaitService::Waiting() const
-{
-    return FWindow.IsWaiting();
-}
-
-uint TWaitService::WastedSeconds() const
-{
-    return static_cast<uint>(std::max(0, FWindow.WastedSeconds()));
-}
-
-uint TWaitService::TotalSeconds() const
-{
-    return static_cast<uint>(std::max(0, FWindow.TotalSeconds()));
-}
-
-uint TWaitService::Percent() const
-{
-    return static_cast<uint>(FWindow.Percent());
-}
-
-QStringList TWaitService::Labels() const
-{
-    if (!FLabelsKnown) {
-        FLabels.clear();
-        for (const auto& [cookie, lease] : FLeases) {
-            if (!lease.Held)
-                FLabels << lease.Label;
-        }
-        FLabelsKnown = true;
-    }
-    QStringList labels;
-    if (FWindow.Waiting())
-        labels << QStringLiteral("button");
-    if (FWindow.WaitingSwitchedOn())
-        labels << QStringLiteral("switch");
-    return labels + FLabels;
 }
 
 QString TWaitService::CleanLabel(const QString& label)
@@ -179,7 +140,6 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     }
     TLease lease;
     lease.Caller = caller;
-    lease.Label = CleanLabel(label);
     if (options.contains(PidOption)) {
         if (FProcessLeases.size() >= MaxProcessWaits) {
             sendErrorReply(TooManyWaits,
@@ -201,7 +161,7 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     uint cookie = FNextCookie++;
     if (cookie == 0)
         cookie = FNextCookie++;
-    lease.Source = FWindow.BeginWaiting();
+    lease.Source = FSession.BeginWait(CleanLabel(label));
     if (lease.ProcessFd >= 0) {
         lease.ProcessEnd = new QSocketNotifier(lease.ProcessFd, QSocketNotifier::Read, this);
         connect(lease.ProcessEnd, &QSocketNotifier::activated, this, [this, cookie] { endLease(cookie, true); });
@@ -210,7 +170,6 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     FCookies.insert(lease.Source, cookie);
     const bool tied = lease.ProcessFd < 0 && !caller.isEmpty();
     auto& entry = FLeases.emplace(cookie, std::move(lease)).first->second;
-    FLabelsKnown = false;
     if (caller.isEmpty())
         return cookie;
     TCaller& opener = FCallers[caller];
@@ -288,17 +247,17 @@ void TWaitService::RecordWait(qulonglong milliseconds, const QString& /*label*/)
                            .arg(milliseconds));
         return;
     }
-    FWindow.RecordWaiting(static_cast<qint64>(milliseconds));
+    FSession.RecordWait(static_cast<qint64>(milliseconds));
 }
 
 void TWaitService::ToggleWaiting()
 {
-    FWindow.ToggleWaiting();
+    FSession.ToggleSwitch();
 }
 
 void TWaitService::Activate(const QVariantMap& /*platformData*/)
 {
-    FWindow.Activate();
+    emit ActivationAsked();
 }
 
 int TWaitService::openProcess(const QVariant& pid, QString& problem) const
@@ -348,9 +307,8 @@ void TWaitService::endLease(uint cookie, bool endWaiting)
     const TLease lease = std::move(found->second);
     FLeases.erase(found);
     FCookies.remove(lease.Source);
-    FLabelsKnown = false;
     if (endWaiting)
-        FWindow.EndWaiting(lease.Source);
+        FSession.EndWait(lease.Source);
     // The notifier lets go of the descriptor before it is closed; it may be the one reporting now.
     if (lease.ProcessEnd) {
         lease.ProcessEnd->setEnabled(false);
@@ -385,7 +343,7 @@ void TWaitService::callerLeft(const QString& caller)
     FCallers.remove(caller);
 }
 
-void TWaitService::windowTicking()
+void TWaitService::sessionTicking()
 {
     // Nothing is read while no wait depends on a process. A wait tied to a process reads it through the descriptor it
     // holds; a caller's process is read once a tick, however many waits it holds.
@@ -419,8 +377,7 @@ void TWaitService::holdLease(TLease& lease, bool held)
     if (lease.Held == held)
         return;
     lease.Held = held;
-    FLabelsKnown = false;
-    FWindow.HoldWaiting(lease.Source, held);
+    FSession.HoldWait(lease.Source, held);
 }
 
 void TWaitService::waitsExpired(const QList<TWaitingUnion::TSource>& sources)
@@ -431,29 +388,28 @@ void TWaitService::waitsExpired(const QList<TWaitingUnion::TSource>& sources)
     }
 }
 
-QVariantMap TWaitService::changedProperties()
+QVariantMap TWaitService::changedProperties(const TWaitingSnapshot& now) const
 {
-    const QVariantMap now {
-        {QStringLiteral("Waiting"), Waiting()},
-        {QStringLiteral("WastedSeconds"), WastedSeconds()},
-        {QStringLiteral("TotalSeconds"), TotalSeconds()},
-        {QStringLiteral("Percent"), Percent()},
-        {QStringLiteral("Labels"), Labels()},
-    };
     QVariantMap changed;
-    for (auto value = now.cbegin(); value != now.cend(); ++value) {
-        if (FSignalled.value(value.key()) != value.value())
-            changed.insert(value.key(), value.value());
-    }
-    FSignalled = now;
+    if (now.Waiting != FSignalled.Waiting)
+        changed.insert(QStringLiteral("Waiting"), now.Waiting);
+    if (now.WastedSeconds != FSignalled.WastedSeconds)
+        changed.insert(QStringLiteral("WastedSeconds"), uint(std::max(0, now.WastedSeconds)));
+    if (now.TotalSeconds != FSignalled.TotalSeconds)
+        changed.insert(QStringLiteral("TotalSeconds"), uint(std::max(0, now.TotalSeconds)));
+    if (now.Percent != FSignalled.Percent)
+        changed.insert(QStringLiteral("Percent"), uint(now.Percent));
+    if (now.Labels != FSignalled.Labels)
+        changed.insert(QStringLiteral("Labels"), now.Labels);
     return changed;
 }
 
-void TWaitService::windowTicked()
+void TWaitService::sessionTicked(const TWaitingSnapshot& snapshot)
 {
     if (!FRegistered)
         return;
-    const QVariantMap changed = changedProperties();
+    const QVariantMap changed = changedProperties(snapshot);
+    FSignalled = snapshot;
     if (changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),

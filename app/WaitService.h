@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Unlicense
-// TWaitService: the window's waiting on the session bus, for the commands and other programs.
+// TWaitService: the session's waiting on the session bus, for the commands and other programs.
 #pragma once
 
-#include "core/Waiting.h"
+#include "core/WaitingSession.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -17,7 +17,6 @@
 class QDBusPendingCall;
 class QDBusServiceWatcher;
 class QSocketNotifier;
-class TFormMain;
 
 // Serves org.example.Quobble.Waiting1 and the desktop's org.freedesktop.Application at /org/example/Quobble under
 // the name org.example.Quobble. Every wait a caller opens is a lease on the window's waiting: it ends when the caller
@@ -32,6 +31,7 @@ class TWaitService : public QObject, protected QDBusContext
     Q_PROPERTY(uint TotalSeconds READ TotalSeconds)
     Q_PROPERTY(uint Percent READ Percent)
     Q_PROPERTY(QStringList Labels READ Labels)
+    Q_PROPERTY(bool SwitchedOn READ SwitchedOn)
 
 public:
     static const QString ServiceName;
@@ -45,19 +45,20 @@ public:
     static constexpr int MaxProcessWaits = 256;
     static constexpr int MaxLabelLength = 200;
 
-    TWaitService(TFormMain& window, const QDBusConnection& connection);
+    TWaitService(TWaitingSession& session, const QDBusConnection& connection);
     ~TWaitService() override;
 
     // Serves the object and takes the name. False when another window of the session has the name: nothing is
     // served then.
     bool Register();
 
-    bool Waiting() const;
-    uint WastedSeconds() const;
-    uint TotalSeconds() const;
-    uint Percent() const;
-    // The labels of the waits that count now, oldest first.
-    QStringList Labels() const;
+    bool Waiting() const { return FSession.Waiting(); }
+    uint WastedSeconds() const { return uint(std::max(0, FSession.WastedSeconds())); }
+    uint TotalSeconds() const { return uint(std::max(0, FSession.TotalSeconds())); }
+    uint Percent() const { return uint(FSession.Percent()); }
+    // What waits now: "button", "switch", then the labels of the waits that count, oldest first.
+    QStringList Labels() const { return FSession.Labels(); }
+    bool SwitchedOn() const { return FSession.SwitchedOn(); }
 
     // A label as kept: control and format characters and line breaks become spaces, a pile of combining marks is cut
     // short, and it is cut to MaxLabelLength characters.
@@ -69,6 +70,10 @@ public slots:
     void RecordWait(qulonglong milliseconds, const QString& label);
     void ToggleWaiting();
     void Activate(const QVariantMap& platformData);
+
+signals:
+    // A second start asks for the window.
+    void ActivationAsked();
 
 private:
     // A process a wait depends on, told from a later one that takes its id by when it started.
@@ -83,7 +88,6 @@ private:
     {
         QString Caller;
         TWaitingUnion::TSource Source = 0;
-        QString Label;
         int ProcessFd = -1; // a pidfd that becomes readable when the named process ends
         int StateFd = -1; // the named process's /proc/PID/stat, which tells whether it is stopped
         QSocketNotifier* ProcessEnd = nullptr;
@@ -110,24 +114,22 @@ private:
     void callerProcessTold(const QString& caller, const QDBusPendingCall& call);
     void endLease(uint cookie, bool endWaiting);
     void callerLeft(const QString& caller);
-    // Reads whether each process a wait depends on is stopped, before the window counts a tick.
-    void windowTicking();
+    // Reads whether each process a wait depends on is stopped, before the session counts a tick.
+    void sessionTicking();
     void holdLease(TLease& lease, bool held);
-    void windowTicked();
+    void sessionTicked(const TWaitingSnapshot& snapshot);
     void waitsExpired(const QList<TWaitingUnion::TSource>& sources);
     // The properties that changed since they were last signalled, as PropertiesChanged carries them.
-    QVariantMap changedProperties();
+    QVariantMap changedProperties(const TWaitingSnapshot& now) const;
 
-    TFormMain& FWindow;
+    TWaitingSession& FSession;
     QDBusConnection FConnection;
     QDBusServiceWatcher* FLeaving; // the callers whose leaving ends waits
     std::map<uint, TLease> FLeases; // by cookie: oldest first
     QSet<uint> FProcessLeases; // the cookies of the waits tied to a process
     QHash<QString, TCaller> FCallers;
-    QHash<TWaitingUnion::TSource, uint> FCookies; // the cookie of each lease's source in the window
+    QHash<TWaitingUnion::TSource, uint> FCookies; // the cookie of each lease's source in the session
     uint FNextCookie = 1;
-    mutable QStringList FLabels; // the labels of the waits that count, while FLabelsKnown
-    mutable bool FLabelsKnown = false;
-    QVariantMap FSignalled; // the properties as last signalled
+    TWaitingSnapshot FSignalled; // the properties as last signalled
     bool FRegistered = false;
 };

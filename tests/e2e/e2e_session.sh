@@ -3,12 +3,13 @@
 # Sourced first by the end-to-end scripts: the tools they need, and a world of their own (a private session bus,
 # fresh home and XDG folders, no variable of the desktop they were started from), never the desktop's.
 
-# require_tools PACKAGES TOOL...: exits 77, "skipped", naming what to install, when a tool is missing.
+# require_tools PACKAGES TOOL...: fails, naming what to install, when a tool is missing: the test command installs
+# each, so a run without one has not tried what it is for.
 require_tools() {
     local packages=$1 tool
     shift
     for tool in "$@"; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (apt-get install $packages)"; exit 77; }
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (apt-get install $packages)"; exit 1; }
     done
 }
 

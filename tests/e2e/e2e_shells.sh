@@ -14,15 +14,8 @@ require_tools "xvfb dbus tmux" Xvfb dbus-run-session tmux
 run_isolated "$@"
 
 source "$here/e2e_common.sh"
-shells=()
-for shell in bash zsh fish; do
-    if command -v "$shell" >/dev/null; then
-        shells+=("$shell")
-    else
-        echo "note: $shell is missing (apt-get install $shell); its hooks are not tried"
-    fi
-done
-((${#shells[@]})) || { echo "SKIP: no shell to try"; exit 77; }
+shells=(bash zsh fish)
+require_tools "bash zsh fish" "${shells[@]}"
 
 start_xvfb
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime HOME=$work/home

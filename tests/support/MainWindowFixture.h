@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Unlicense
-// TMainWindowFixture: the main window on a hand-moved clock, with its files in a temporary folder.
+// TMainWindowFixture: the main window and its session on a hand-moved clock, with their files in a temporary folder.
 #pragma once
 
 #include "app/Main.h"
@@ -11,11 +11,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <memory>
+#include <vector>
 
-// A main window with its settings and history in a fresh temporary folder (TUserFolders) and on a clock the test
-// moves by hand; the real timer is stopped so only Tick() counts.
+// A main window with its settings and history in a fresh temporary folder (TUserFolders) and its session on a clock
+// the test moves by hand; the session's timer is not started, so only Tick() counts.
 class TMainWindowFixture
 {
 public:
@@ -23,6 +23,7 @@ public:
     {
         QApplication::setApplicationName(QStringLiteral("Quobble"));
         Form = NewForm();
+        Session = &Form->Session();
         Button = Form->findChild<QPushButton*>(QStringLiteral("ButtonWait"));
         Bar = Form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
         if (shown) {
@@ -31,19 +32,19 @@ public:
         }
     }
 
-    // Another window on the same settings folder and clock, as the next start would make it.
+    // Another session and window on the same folders and clock, as the next start would make them; the session
+    // lives as long as the fixture.
     std::unique_ptr<TFormMain> NewForm()
     {
-        auto form = std::make_unique<TFormMain>(
-            nullptr, [this] { return Now; }, [this] { return WallStart.addMSecs(Now - StartNow); });
-        form->findChild<QTimer*>(QStringLiteral("Timer"))->stop();
-        return form;
+        Sessions.push_back(std::make_unique<TWaitingSession>([this] { return Now; },
+                                                             [this] { return WallStart.addMSecs(Now - StartNow); }));
+        return std::make_unique<TFormMain>(*Sessions.back());
     }
 
     void Tick(qint64 seconds = 1)
     {
         Now += seconds * 1000;
-        Form->TimerTimer();
+        Session->Tick();
     }
 
     QString Text(const char* name) const { return Form->findChild<QLabel*>(QLatin1String(name))->text(); }
@@ -76,7 +77,9 @@ public:
     qint64 Now = StartNow;
     // The wall clock runs with the hand-moved one from here.
     QDateTime WallStart = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
+    std::vector<std::unique_ptr<TWaitingSession>> Sessions; // outlive the windows that show them
     std::unique_ptr<TFormMain> Form;
+    TWaitingSession* Session = nullptr; // the session Form shows
     QPushButton* Button = nullptr;
     QProgressBar* Bar = nullptr;
     bool Exposed = false;

@@ -96,17 +96,17 @@ void tst_ButtonHold::keys()
 
     QTest::keyPress(f.Button, Qt::Key(key), modifiers);
     QCOMPARE(f.Button->text(), caption);
-    QCOMPARE(f.Form->Waiting(), waiting);
+    QCOMPARE(f.Session->ButtonHeld(), waiting);
     QCOMPARE(f.Button->isDown(), key == Qt::Key_Space);
     f.Tick();
     QTest::keyRelease(f.Button, Qt::Key(key), modifiers);
     waitOutRepeats();
     QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
     QVERIFY(!f.Button->isDown());
-    QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
-    QCOMPARE(f.Form->TotalSeconds(), totalAfter);
-    QCOMPARE(f.Form->ClickCount(), 2); // the mouse's click in Spend, then the key's
+    QCOMPARE(f.Session->WastedSeconds(), wastedAfter);
+    QCOMPARE(f.Session->TotalSeconds(), totalAfter);
+    QCOMPARE(f.Session->Clicks(), 2); // the mouse's click in Spend, then the key's
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
 }
 
@@ -135,24 +135,24 @@ void tst_ButtonHold::heldKeyRepeats()
         sendKey(f.Button, QEvent::KeyPress, Qt::Key_Space, {}, flagged, at);
         if (i % 5 == 0)
             f.Tick();
-        QVERIFY(f.Form->Waiting());
+        QVERIFY(f.Session->ButtonHeld());
         QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
     }
     waitOutRepeats();
-    QVERIFY2(f.Form->Waiting(), "a repeat must not end the wait");
-    QCOMPARE(f.Form->ClickCount(), 0);
+    QVERIFY2(f.Session->ButtonHeld(), "a repeat must not end the wait");
+    QCOMPARE(f.Session->Clicks(), 0);
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Space, {}, false, stamp ? stamp + 2000 : 0);
     waitOutRepeats();
-    QVERIFY(!f.Form->Waiting());
-    QCOMPARE(f.Form->ClickCount(), 1);
-    QCOMPARE(f.Form->WastedSeconds(), 4);
+    QVERIFY(!f.Session->ButtonHeld());
+    QCOMPARE(f.Session->Clicks(), 1);
+    QCOMPARE(f.Session->WastedSeconds(), 4);
 
     // A new press well after that is a new hold.
     sendKey(f.Button, QEvent::KeyPress, Qt::Key_Space, {}, false, stamp ? stamp + 2400 : 0);
-    QVERIFY(f.Form->Waiting());
+    QVERIFY(f.Session->ButtonHeld());
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Space, {}, false, stamp ? stamp + 2600 : 0);
     waitOutRepeats();
-    QCOMPARE(f.Form->ClickCount(), 2);
+    QCOMPARE(f.Session->Clicks(), 2);
 }
 
 // Enter held down clicks once, however its repeats are reported; pressed again, it clicks again.
@@ -167,20 +167,20 @@ void tst_ButtonHold::enterRepeats()
         sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, true, at + 10);
     }
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 2100);
-    QCOMPARE(f.Form->ClickCount(), 1);
+    QCOMPARE(f.Session->Clicks(), 1);
     sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 2300);
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 2400);
-    QCOMPARE(f.Form->ClickCount(), 2);
-    QVERIFY(!f.Form->Waiting());
+    QCOMPARE(f.Session->Clicks(), 2);
+    QVERIFY(!f.Session->ButtonHeld());
 
     // Where the windowing system reports the repeats as presses alone, without a release before each.
     sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 3000);
     for (quint64 at = 3500; at < 4000; at += 33)
         sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, at);
     sendKey(f.Button, QEvent::KeyRelease, Qt::Key_Return, {}, false, 4100);
-    QCOMPARE(f.Form->ClickCount(), 3);
+    QCOMPARE(f.Session->Clicks(), 3);
     sendKey(f.Button, QEvent::KeyPress, Qt::Key_Return, {}, false, 4300);
-    QCOMPARE(f.Form->ClickCount(), 4);
+    QCOMPARE(f.Session->Clicks(), 4);
 }
 
 using THoldLoss = std::function<void(TMainWindowFixture&)>;
@@ -201,7 +201,7 @@ void tst_ButtonHold::holdTakenAway_data()
     const THoldLoss modalBox = [](TMainWindowFixture& f) {
         bool waitingWhileOpen = true;
         whenModal([&](QWidget* modal) {
-            waitingWhileOpen = f.Form->Waiting();
+            waitingWhileOpen = f.Session->ButtonHeld();
             modal->close();
         });
         QMessageBox::critical(f.Form.get(), QStringLiteral("Quobble"), QStringLiteral("Unable to write"));
@@ -249,24 +249,24 @@ void tst_ButtonHold::holdTakenAway()
         QTest::keyPress(f.Button, Qt::Key_Space);
     else
         f.Press();
-    QVERIFY(f.Form->Waiting());
+    QVERIFY(f.Session->ButtonHeld());
     f.Tick();
 
     loss(f);
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
     QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
     QVERIFY(!f.Button->isDown());
     QVERIFY2(!f.Button->toolTip().isEmpty(), "the hint is back");
     f.Tick(5);
-    QCOMPARE(f.Form->WastedSeconds(), 1);
-    QCOMPARE(f.Form->TotalSeconds(), 7);
+    QCOMPARE(f.Session->WastedSeconds(), 1);
+    QCOMPARE(f.Session->TotalSeconds(), 7);
 
     if (byKey)
         QTest::keyRelease(f.Button, Qt::Key_Space);
     else
         f.Release();
     waitOutRepeats();
-    QCOMPARE(f.Form->ClickCount(), 0);
+    QCOMPARE(f.Session->Clicks(), 0);
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble"));
 }
 

@@ -16,12 +16,25 @@ private slots:
     void statusLine();
 };
 
-Q_DECLARE_METATYPE(TCommandLine::TKind)
+namespace {
+
+// What a command line asks for, in words: "window", an answer given at once ("answer", or "error" with a status
+// that is not 0), or the command's name ("wait --record" for a recorded wait).
+QString whatOf(const TCommandLine& line)
+{
+    if (line.Which)
+        return line.Record ? line.Which->Name + QStringLiteral(" --record") : line.Which->Name;
+    if (!line.Answered)
+        return QStringLiteral("window");
+    return line.ExitCode == 0 ? QStringLiteral("answer") : QStringLiteral("error");
+}
+
+} // namespace
 
 void tst_CommandLine::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<TCommandLine::TKind>("kind");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("quiet");
@@ -29,67 +42,66 @@ void tst_CommandLine::parse_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said"); // a part of the text printed
 
-    using C = TCommandLine;
     const QStringList none;
-    QTest::newRow("no arguments: the window") << QStringList {} << C::ckWindow << none << "" << false << 0LL << 0 << "";
+    QTest::newRow("no arguments: the window") << QStringList {} << "window" << none << "" << false << 0LL << 0 << "";
     QTest::newRow("Qt's own options are the window's")
-        << QStringList {"-platform", "offscreen"} << C::ckWindow << none << "" << false << 0LL << 0 << "";
-    QTest::newRow("help") << QStringList {"--help"} << C::ckHelp << none << "" << false << 0LL << 0
+        << QStringList {"-platform", "offscreen"} << "window" << none << "" << false << 0LL << 0 << "";
+    QTest::newRow("help") << QStringList {"--help"} << "answer" << none << "" << false << 0LL << 0
                           << "wait [--label TEXT] [--quiet]";
     QTest::newRow("help after a window option")
-        << QStringList {"-style", "fusion", "-h"} << C::ckHelp << none << "" << false << 0LL << 0 << "Usage: quobble";
-    QTest::newRow("version") << QStringList {"--version"} << C::ckVersion << none << "" << false << 0LL << 0
+        << QStringList {"-style", "fusion", "-h"} << "answer" << none << "" << false << 0LL << 0 << "Usage: quobble";
+    QTest::newRow("version") << QStringList {"--version"} << "answer" << none << "" << false << 0LL << 0
                              << "quobble 1.1";
-    QTest::newRow("not a command") << QStringList {"frobnicate"} << C::ckError << none << "" << false << 0LL
-                                   << UsageError << "'frobnicate' is not a command";
+    QTest::newRow("not a command") << QStringList {"frobnicate"} << "error" << none << "" << false << 0LL << UsageError
+                                   << "'frobnicate' is not a command";
 
-    QTest::newRow("wait") << QStringList {"wait", "make"} << C::ckWait << QStringList {"make"} << "" << false << 0LL
-                          << 0 << "";
+    QTest::newRow("wait") << QStringList {"wait", "make"} << "wait" << QStringList {"make"} << "" << false << 0LL << 0
+                          << "";
     QTest::newRow("the command's options are the command's")
-        << QStringList {"wait", "make", "-j4", "--keep-going", "-q"} << C::ckWait
+        << QStringList {"wait", "make", "-j4", "--keep-going", "-q"} << "wait"
         << QStringList {"make", "-j4", "--keep-going", "-q"} << "" << false << 0LL << 0 << "";
     QTest::newRow("label and quiet before the command")
-        << QStringList {"wait", "--label", "the build", "-q", "--", "make", "--help"} << C::ckWait
+        << QStringList {"wait", "--label", "the build", "-q", "--", "make", "--help"} << "wait"
         << QStringList {"make", "--help"} << "the build" << true << 0LL << 0 << "";
-    QTest::newRow("after -- a dash is the command") << QStringList {"wait", "--", "-weird-name"} << C::ckWait
+    QTest::newRow("after -- a dash is the command") << QStringList {"wait", "--", "-weird-name"} << "wait"
                                                     << QStringList {"-weird-name"} << "" << false << 0LL << 0 << "";
-    QTest::newRow("wait's own help") << QStringList {"wait", "--help"} << C::ckHelp << none << "" << false << 0LL << 0
+    QTest::newRow("wait's own help") << QStringList {"wait", "--help"} << "answer" << none << "" << false << 0LL << 0
                                      << "Exit status: the command's";
     QTest::newRow("wait without a command")
-        << QStringList {"wait"} << C::ckError << none << "" << false << 0LL << WaitUsageError << "no command to run";
-    QTest::newRow("wait with an unknown option") << QStringList {"wait", "--frob", "make"} << C::ckError << none << ""
+        << QStringList {"wait"} << "error" << none << "" << false << 0LL << WaitUsageError << "no command to run";
+    QTest::newRow("wait with an unknown option") << QStringList {"wait", "--frob", "make"} << "error" << none << ""
                                                  << false << 0LL << WaitUsageError << "Unknown option 'frob'";
-    QTest::newRow("a label with no text") << QStringList {"wait", "--label"} << C::ckError << none << "" << false << 0LL
+    QTest::newRow("a label with no text") << QStringList {"wait", "--label"} << "error" << none << "" << false << 0LL
                                           << WaitUsageError << "Missing value after '--label'";
-    QTest::newRow("a recorded wait") << QStringList {"wait", "--record", "12500", "--label", "make -j4"} << C::ckRecord
-                                     << none << "make -j4" << false << 12500LL << 0 << "";
+    QTest::newRow("a recorded wait") << QStringList {"wait", "--record", "12500", "--label", "make -j4"}
+                                     << "wait --record" << none << "make -j4" << false << 12500LL << 0 << "";
     QTest::newRow("a recorded wait takes no command")
-        << QStringList {"wait", "--record", "100", "make"} << C::ckError << none << "" << false << 0LL << WaitUsageError
+        << QStringList {"wait", "--record", "100", "make"} << "error" << none << "" << false << 0LL << WaitUsageError
         << "--record takes no command";
-    QTest::newRow("a recorded wait of no number") << QStringList {"wait", "--record", "ten"} << C::ckError << none << ""
+    QTest::newRow("a recorded wait of no number") << QStringList {"wait", "--record", "ten"} << "error" << none << ""
                                                   << false << 0LL << WaitUsageError << "not 'ten'";
-    QTest::newRow("a recorded wait of less than nothing") << QStringList {"wait", "--record", "-5"} << C::ckError
-                                                          << none << "" << false << 0LL << WaitUsageError << "not '-5'";
+    QTest::newRow("a recorded wait of less than nothing") << QStringList {"wait", "--record", "-5"} << "error" << none
+                                                          << "" << false << 0LL << WaitUsageError << "not '-5'";
 
-    QTest::newRow("toggle") << QStringList {"toggle"} << C::ckToggle << none << "" << false << 0LL << 0 << "";
-    QTest::newRow("toggle takes nothing") << QStringList {"toggle", "on"} << C::ckError << none << "" << false << 0LL
+    QTest::newRow("toggle") << QStringList {"toggle"} << "toggle" << none << "" << false << 0LL << 0 << "";
+    QTest::newRow("toggle takes nothing") << QStringList {"toggle", "on"} << "error" << none << "" << false << 0LL
                                           << UsageError << "unexpected argument 'on'";
-    QTest::newRow("status") << QStringList {"status"} << C::ckStatus << none << "" << false << 0LL << 0 << "";
-    QTest::newRow("status help") << QStringList {"status", "-h"} << C::ckHelp << none << "" << false << 0LL << 0
+    QTest::newRow("status") << QStringList {"status"} << "status" << none << "" << false << 0LL << 0 << "";
+    QTest::newRow("status help") << QStringList {"status", "-h"} << "answer" << none << "" << false << 0LL << 0
                                  << "Usage: quobble status";
-    QTest::newRow("shell-init") << QStringList {"shell-init", "zsh"} << C::ckShellInit << none << "" << false << 0LL
-                                << 0 << "";
+    QTest::newRow("shell-init") << QStringList {"shell-init", "zsh"} << "shell-init" << none << "" << false << 0LL << 0
+                                << "";
     QTest::newRow("shell-init without a shell")
-        << QStringList {"shell-init"} << C::ckError << none << "" << false << 0LL << UsageError << "which shell?";
+        << QStringList {"shell-init"} << "error" << none << "" << false << 0LL << UsageError << "which shell?";
     QTest::newRow("shell-init of a shell it does not know")
-        << QStringList {"shell-init", "csh"} << C::ckError << none << "" << false << 0LL << UsageError
+        << QStringList {"shell-init", "csh"} << "error" << none << "" << false << 0LL << UsageError
         << "'csh' is not a shell it knows";
 }
 
 void tst_CommandLine::parse()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(TCommandLine::TKind, kind);
+    QFETCH(QString, kind);
     QFETCH(QStringList, command);
     QFETCH(QString, label);
     QFETCH(bool, quiet);
@@ -98,16 +110,16 @@ void tst_CommandLine::parse()
     QFETCH(QString, said);
 
     const TCommandLine line = ParseCommandLine(QStringList {QStringLiteral("quobble")} + arguments);
-    QVERIFY2(line.Kind == kind, qPrintable(QStringLiteral("kind %1: %2").arg(line.Kind).arg(line.Text)));
+    QVERIFY2(whatOf(line) == kind, qPrintable(QStringLiteral("%1: %2").arg(whatOf(line), line.Text)));
     QCOMPARE(line.Command, command);
     QCOMPARE(line.Label, label);
     QCOMPARE(line.Quiet, quiet);
     QCOMPARE(line.RecordMs, recordMs);
     QCOMPARE(line.ExitCode, exitCode);
     QVERIFY2(line.Text.contains(said), qPrintable(line.Text));
-    if (kind == TCommandLine::ckError)
+    if (kind == u"error")
         QVERIFY2(line.Text.contains(QStringLiteral("--help")), qPrintable(line.Text));
-    if (kind == TCommandLine::ckShellInit)
+    if (kind == u"shell-init")
         QCOMPARE(line.Shell, arguments.last());
 }
 

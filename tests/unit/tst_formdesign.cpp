@@ -129,12 +129,15 @@ void tst_FormDesign::labels()
 
 void tst_FormDesign::realTimerTicks()
 {
-    TFormMain form;
-    auto* timer = form.findChild<QTimer*>(QStringLiteral("Timer"));
+    TWaitingSession session;
+    TFormMain form(session);
+    session.Start();
+    auto* timer = session.findChild<QTimer*>(QStringLiteral("Timer"));
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 1000);
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-    QTRY_COMPARE_WITH_TIMEOUT(form.TotalSeconds(), 1, 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(session.TotalSeconds(), 1, 2500);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("LabelTotalTime"))->text(), FormatDuration(1));
 }
 
 // A tool window does not end the application by itself when closed; this one must.

@@ -75,8 +75,8 @@ void tst_FormMain::percentage()
 {
     TMainWindowFixture f;
     f.Spend(53, 47);
-    QCOMPARE(f.Form->WastedSeconds(), 53);
-    QCOMPARE(f.Form->TotalSeconds(), 100);
+    QCOMPARE(f.Session->WastedSeconds(), 53);
+    QCOMPARE(f.Session->TotalSeconds(), 100);
     QCOMPARE(f.Text("LabelPercent"), QStringLiteral("52%"));
     QCOMPARE(f.Bar->value(), 52);
 }
@@ -173,14 +173,14 @@ void tst_FormMain::press()
         f.Press(modifiers, which);
     }
     QCOMPARE(f.Button->text(), caption);
-    QCOMPARE(f.Form->Waiting(), waiting);
-    QCOMPARE(f.Form->WastedSeconds(), wastedAfter);
-    QCOMPARE(f.Form->TotalSeconds(), totalAfter);
+    QCOMPARE(f.Session->ButtonHeld(), waiting);
+    QCOMPARE(f.Session->WastedSeconds(), wastedAfter);
+    QCOMPARE(f.Session->TotalSeconds(), totalAfter);
     QVERIFY2(f.Button->toolTip().isEmpty(), "every press hides the hint");
 
     f.Release(modifiers, which);
     QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
     QVERIFY2(!f.Button->toolTip().isEmpty(), "the release brings the hint back");
 }
 
@@ -190,12 +190,12 @@ void tst_FormMain::secondPressOfDoubleClick()
     TMainWindowFixture f;
     QTest::mousePress(f.Button, Qt::RightButton, {}, f.Button->rect().center());
     QTest::mousePress(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
     QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
     QTest::mouseRelease(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
     QTest::mouseRelease(f.Button, Qt::RightButton, {}, f.Button->rect().center());
 
-    QCOMPARE(f.Form->ClickCount(), 1);
+    QCOMPARE(f.Session->Clicks(), 1);
 
     // Through the window, as the windowing system delivers a double-click: the second press arrives as a
     // double-click event and holds the button as any press does; both releases are clicks.
@@ -204,18 +204,18 @@ void tst_FormMain::secondPressOfDoubleClick()
     const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
     QTest::mouseDClick(f.Form->windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
 
     QMouseEvent secondPress(QEvent::MouseButtonDblClick, f.Button->rect().center(),
                             f.Button->mapToGlobal(f.Button->rect().center()), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
     QCOMPARE(ShiftStateOf(secondPress), TShiftState(72));
     QApplication::sendEvent(f.Button, &secondPress);
-    QVERIFY(f.Form->Waiting());
+    QVERIFY(f.Session->ButtonHeld());
     f.Tick(3);
     QTest::mouseRelease(f.Button, Qt::LeftButton, {}, f.Button->rect().center());
-    QCOMPARE(f.Form->WastedSeconds(), 3);
-    QCOMPARE(f.Form->ClickCount(), 4);
+    QCOMPARE(f.Session->WastedSeconds(), 3);
+    QCOMPARE(f.Session->Clicks(), 4);
 }
 
 void tst_FormMain::resetsShowAtNextTick()
@@ -250,7 +250,7 @@ void tst_FormMain::durationWrapsAfterADay()
     f.Release();
     f.Tick(90061 - 45030);
     QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("01h 01m 01s"));
-    QCOMPARE(f.Form->TotalSeconds(), 90061);
+    QCOMPARE(f.Session->TotalSeconds(), 90061);
     QCOMPARE(f.Text("LabelPercent"), QStringLiteral("49%"));
 }
 
@@ -263,8 +263,8 @@ void tst_FormMain::clicksCountInCaption()
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 2 qobs"));
     QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ShiftModifier);
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble - 3 qobs"));
-    QCOMPARE(f.Form->ClickCount(), 3);
-    QCOMPARE(f.Form->TotalSeconds(), 0);
+    QCOMPARE(f.Session->Clicks(), 3);
+    QCOMPARE(f.Session->TotalSeconds(), 0);
 }
 
 // The button's release handler has run when its click is counted: the caption is back and waiting is over.
@@ -273,13 +273,13 @@ void tst_FormMain::releaseComesBeforeClick()
     TMainWindowFixture f;
     QStringList seen;
     QObject::connect(f.Button, &QPushButton::clicked, f.Form.get(), [&] {
-        seen << f.Button->text() << (f.Form->Waiting() ? QStringLiteral("waiting") : QStringLiteral("idle"));
+        seen << f.Button->text() << (f.Session->ButtonHeld() ? QStringLiteral("waiting") : QStringLiteral("idle"));
     });
     f.Press();
     QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
     f.Release();
     QCOMPARE(seen, (QStringList {QStringLiteral("Click Me"), QStringLiteral("idle")}));
-    QCOMPARE(f.Form->ClickCount(), 1);
+    QCOMPARE(f.Session->Clicks(), 1);
 }
 
 void tst_FormMain::releaseOutsideCountsNoClick()
@@ -288,15 +288,15 @@ void tst_FormMain::releaseOutsideCountsNoClick()
     f.Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
     f.Press();
-    QVERIFY(f.Form->Waiting());
+    QVERIFY(f.Session->ButtonHeld());
     f.Tick();
     // The button keeps the mouse while it is held, so the release outside still reaches it.
     QTest::mouseRelease(f.Button, Qt::LeftButton, {}, QPoint(-30, -30));
-    QVERIFY(!f.Form->Waiting());
+    QVERIFY(!f.Session->ButtonHeld());
     QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
     QCOMPARE(f.Form->windowTitle(), QStringLiteral("Quobble"));
     f.Tick();
-    QCOMPARE(f.Form->WastedSeconds(), 1);
+    QCOMPARE(f.Session->WastedSeconds(), 1);
 }
 
 // The window counts its seconds through the second counter: a tick that comes 5.6 s after the last (the machine
@@ -306,15 +306,15 @@ void tst_FormMain::lateTickLosesNoTime()
     TMainWindowFixture f;
     f.Press();
     f.Now += 5600;
-    f.Form->TimerTimer();
-    QCOMPARE(f.Form->TotalSeconds(), 5);
-    QCOMPARE(f.Form->WastedSeconds(), 5);
+    f.Session->Tick();
+    QCOMPARE(f.Session->TotalSeconds(), 5);
+    QCOMPARE(f.Session->WastedSeconds(), 5);
     QCOMPARE(f.Text("LabelTotalTime"), QStringLiteral("00h 00m 05s"));
     f.Release();
     f.Now += 400;
-    f.Form->TimerTimer();
-    QCOMPARE(f.Form->TotalSeconds(), 6);
-    QCOMPARE(f.Form->WastedSeconds(), 5);
+    f.Session->Tick();
+    QCOMPARE(f.Session->TotalSeconds(), 6);
+    QCOMPARE(f.Session->WastedSeconds(), 5);
 }
 
 QTEST_MAIN(tst_FormMain)

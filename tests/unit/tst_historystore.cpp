@@ -319,7 +319,7 @@ void tst_HistoryStore::windowRecordsWhatHappened()
     QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ShiftModifier); // resets both counters of the window
     QTest::mouseClick(f.Button, Qt::LeftButton, Qt::ControlModifier);
     f.Tick(4);
-    QCOMPARE(f.Form->TotalSeconds(), 4);
+    QCOMPARE(f.Session->TotalSeconds(), 4);
     QVERIFY(!QFile::exists(f.HistoryPath()));
     QVERIFY(f.Form->close());
     QCOMPARE(readBytes(f.HistoryPath()), HistoryHeader + "2026-12-16,3,9,3\n");
@@ -399,9 +399,9 @@ void tst_HistoryStore::noDayWastesMoreThanItCounted()
         } else if (verb == u"suspend" || verb == u"step") {
             f.WallStart = f.WallStart.addSecs(seconds);
         } else if (verb == u"record") {
-            f.Form->RecordWaiting(seconds * 1000);
+            f.Session->RecordWait(seconds * 1000);
         } else if (verb == u"begin") {
-            f.Form->BeginWaiting();
+            f.Session->BeginWait(QString());
         } else {
             QFAIL(qPrintable(step));
         }
@@ -449,7 +449,7 @@ void tst_HistoryStore::windowSaysAFailureOnce()
     // The path, and why.
     QTRY_COMPARE(boxes.Texts(),
                  QStringList {QStringLiteral("Unable to write to %1: Not a directory").arg(f.HistoryPath())});
-    QCOMPARE(f.Form->TotalSeconds(), 150);
+    QCOMPARE(f.Session->TotalSeconds(), 150);
     QVERIFY(f.Form->close());
     QCOMPARE(boxes.Shown.size(), 1);
     QCOMPARE(readBytes(f.IniPath()), FreshSettingsFile);
@@ -514,7 +514,7 @@ void tst_HistoryStore::historyDialogIsOneInstance()
         QVERIFY(QTest::qWaitForWindowActive(chooser));
         const QPoint at = f.Button->mapTo(f.Form.get(), f.Button->rect().center());
         QTest::mousePress(f.Form->windowHandle(), Qt::LeftButton, {}, at);
-        held = f.Form->Waiting();
+        held = f.Session->ButtonHeld();
         QTest::mouseRelease(f.Form->windowHandle(), Qt::LeftButton, {}, at);
         chooser->close();
     });

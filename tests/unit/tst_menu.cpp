@@ -100,13 +100,13 @@ void tst_Menu::limitChangesColourAtNextTick()
     QCOMPARE(F->Form->BarColor(), face);
 
     F->Action("N301")->trigger();
-    QCOMPARE(F->Form->Limit(), 30);
+    QCOMPARE(F->Session->Limit(), 30);
     QCOMPARE(F->Form->BarColor(), face); // not before the next tick
     F->Tick();
     QCOMPARE(F->Form->BarColor(), AlarmColour());
 
     F->Action("N401")->trigger();
-    QCOMPARE(F->Form->Limit(), 40);
+    QCOMPARE(F->Session->Limit(), 40);
     QCOMPARE(F->Form->BarColor(), AlarmColour());
     F->Tick();
     QCOMPARE(F->Form->BarColor(), face);
@@ -122,11 +122,11 @@ void tst_Menu::limitItemsAreRadioItems()
         QCOMPARE(checked, 1);
         QVERIFY(F->Action(name)->isChecked());
     }
-    QCOMPARE(F->Form->Limit(), 70);
+    QCOMPARE(F->Session->Limit(), 70);
     // Choosing the checked item again keeps it checked.
     F->Action("N701")->trigger();
     QVERIFY(F->Action("N701")->isChecked());
-    QCOMPARE(F->Form->Limit(), 70);
+    QCOMPARE(F->Session->Limit(), 70);
 }
 
 void tst_Menu::hintToggle()
@@ -311,20 +311,20 @@ void tst_Menu::rightClickOpensMenu()
 
 void tst_Menu::timerTicksDuringModalDialog()
 {
-    F->Form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
+    F->Session->Start();
     whenModal([&](QWidget* modal) {
         F->Now += 3000;
         // Wait inside the dialog's own loop for the real timer to pick up the three seconds.
         auto* check = new QTimer(modal);
         connect(check, &QTimer::timeout, modal, [this, modal] {
-            if (F->Form->TotalSeconds() >= 3)
+            if (F->Session->TotalSeconds() >= 3)
                 modal->close();
         });
         check->start(20);
         QTimer::singleShot(4000, modal, &QWidget::close);
     });
     F->Action("About1")->trigger();
-    QCOMPARE(F->Form->TotalSeconds(), 3);
+    QCOMPARE(F->Session->TotalSeconds(), 3);
 }
 
 QTEST_MAIN(tst_Menu)

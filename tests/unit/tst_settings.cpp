@@ -57,7 +57,7 @@ void tst_Settings::firstRunWritesTheDesign()
     QVERIFY(!QFile::exists(F->IniPath()));
     auto form = F->NewForm();
     QCOMPARE(form->pos(), QPoint(432, 343));
-    QCOMPARE(form->Limit(), 50);
+    QCOMPARE(form->Session().Limit(), 50);
     QVERIFY(form->HintSetting());
     QVERIFY(form->findChild<QAction*>(QStringLiteral("N501"))->isChecked());
     QVERIFY(form->close());
@@ -107,7 +107,7 @@ void tst_Settings::startReads()
     writeIni(content);
     auto form = F->NewForm();
     QCOMPARE(form->pos(), position);
-    QCOMPARE(form->Limit(), limit);
+    QCOMPARE(form->Session().Limit(), limit);
     QCOMPARE(form->HintSetting(), hint);
     int checked = 0;
     for (int percent = 10; percent <= 90; percent += 10) {
@@ -136,7 +136,7 @@ void tst_Settings::changesAreSavedOnClose()
     // The next start sees what was saved.
     auto next = F->NewForm();
     QCOMPARE(next->pos(), QPoint(150, 160));
-    QCOMPARE(next->Limit(), 80);
+    QCOMPARE(next->Session().Limit(), 80);
     QVERIFY(!next->HintSetting());
 }
 
@@ -170,8 +170,8 @@ void tst_Settings::failedWriteKeepsTheWindowOpen()
 
     // Still counting after the failed close.
     F->Now += 1000;
-    form->findChild<QTimer*>(QStringLiteral("Timer"))->start();
-    QTRY_VERIFY_WITH_TIMEOUT(form->TotalSeconds() >= 1, 2500);
+    form->Session().Start();
+    QTRY_VERIFY_WITH_TIMEOUT(form->Session().TotalSeconds() >= 1, 2500);
 
     QVERIFY(QFile::remove(blocker.fileName()));
     QVERIFY(form->close());

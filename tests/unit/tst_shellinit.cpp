@@ -97,7 +97,8 @@ void tst_ShellInit::init()
     QVERIFY(FHome.isValid());
     QFETCH(QString, shell);
     if (QStandardPaths::findExecutable(shell).isEmpty())
-        QSKIP(qPrintable(shell + QStringLiteral(" is not installed (apt-get install ") + shell + u')'));
+        QFAIL(qPrintable(shell + QStringLiteral(" is not installed (apt-get install ") + shell
+                         + QStringLiteral("), as the test command does")));
 }
 
 void tst_ShellInit::quotedWordIsTakenAsItIs_data()

@@ -499,7 +499,8 @@ void tst_WaitCommand::noSessionBusIsSaid()
     if (arguments.contains(QStringLiteral("echo ran")))
         QCOMPARE(command.readAllStandardOutput(), QByteArray("ran\n"));
     if (FDisplay.isEmpty())
-        QSKIP("Whether a bus is started is not seen here: it needs Xvfb and dbus-launch (package dbus-x11)");
+        QFAIL("Whether a bus is started is not seen here: it needs Xvfb and dbus-launch (packages xvfb dbus-x11), as "
+              "the test command installs them");
     const QList<qint64> started = busesFor(FDisplay);
     for (const qint64 bus : started)
         ::kill(static_cast<pid_t>(bus), SIGTERM);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Unlicense
-// The window's service on a private session bus: waits as leases that always end, caps and bad input, the
-// properties and their change signal, one window per session. Runs under dbus-run-session.
+// The session's service on a private session bus, with no window: waits as leases that always end, caps and bad
+// input, the switch, the properties and their change signal, one window per session. Runs under dbus-run-session.
 #include "TestPaths.h"
-#include "app/Main.h"
 #include "app/WaitService.h"
 #include "core/LabelText.h"
-#include "support/MainWindowFixture.h"
+#include "core/WaitingSession.h"
+#include "support/UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -21,6 +22,22 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+
+// A session with its history in a temporary folder, on a clock the test moves by hand; its timer is not started.
+struct TSessionFixture
+{
+    TUserFolders Folders;
+    qint64 Now = 1'000'000;
+    TWaitingSession Session {[this] {
+        return Now;
+    }};
+
+    void Tick(qint64 seconds = 1)
+    {
+        Now += seconds * 1000;
+        Session.Tick();
+    }
+};
 
 class tst_WaitService : public QObject
 {
@@ -44,7 +61,7 @@ private slots:
     void labelsAreCutAndCleaned();
     void onlyTheOpenerEndsAWait();
     void forgottenWaitsEndAfterTwelveHours();
-    void toggleIsTheMenuItem();
+    void toggleIsTheSwitch();
     void propertiesSignalOncePerTick();
     void aSecondStartLeavesOneWindow();
 
@@ -57,7 +74,7 @@ private:
     QDBusMessage call(const QString& client, const QString& method, const QVariantList& arguments);
     QVariantMap properties(const QString& client);
 
-    std::unique_ptr<TMainWindowFixture> F;
+    std::unique_ptr<TSessionFixture> F;
     std::unique_ptr<TWaitService> Service;
     QStringList Clients;
 };
@@ -89,13 +106,13 @@ QString errorOf(const QDBusMessage& reply)
 void tst_WaitService::initTestCase()
 {
     if (!QDBusConnection::sessionBus().isConnected())
-        QSKIP("No session bus: run this under dbus-run-session");
+        QFAIL("No session bus: run this under dbus-run-session (package dbus-daemon), as the test command does");
 }
 
 void tst_WaitService::init()
 {
-    F = std::make_unique<TMainWindowFixture>();
-    Service = std::make_unique<TWaitService>(*F->Form, QDBusConnection::sessionBus());
+    F = std::make_unique<TSessionFixture>();
+    Service = std::make_unique<TWaitService>(F->Session, QDBusConnection::sessionBus());
     QVERIFY(Service->Register());
 }
 
@@ -147,17 +164,17 @@ void tst_WaitService::waitsCountOnceAndEnd()
     QVERIFY(a != 0 && b != 0 && a != b);
     QCOMPARE(properties(first).value(QStringLiteral("Labels")).toStringList(),
              QStringList({QStringLiteral("make"), QStringLiteral("tests")}));
-    QCOMPARE(F->Button->text(), QStringLiteral("I am wasting my time"));
+    QVERIFY(F->Session.Waiting());
     F->Tick(4);
     QCOMPARE(errorOf(call(first, QStringLiteral("EndWait"), {a})), QString());
     QVERIFY(properties(first).value(QStringLiteral("Waiting")).toBool());
     QCOMPARE(errorOf(call(second, QStringLiteral("EndWait"), {b})), QString());
     const QVariantMap after = properties(first);
     QVERIFY(!after.value(QStringLiteral("Waiting")).toBool());
-    QCOMPARE(F->Button->text(), QStringLiteral("Click Me"));
+    QVERIFY(!F->Session.Waiting());
     F->Tick();
-    QCOMPARE(F->Form->WastedSeconds(), 4);
-    QCOMPARE(F->Form->TotalSeconds(), 5);
+    QCOMPARE(F->Session.WastedSeconds(), 4);
+    QCOMPARE(F->Session.TotalSeconds(), 5);
     const QVariantMap figures = properties(first);
     QCOMPARE(figures.value(QStringLiteral("WastedSeconds")).toUInt(), 4u);
     QCOMPARE(figures.value(QStringLiteral("TotalSeconds")).toUInt(), 5u);
@@ -173,9 +190,9 @@ void tst_WaitService::aCallerThatLeavesEndsItsWaits()
     const QString client = newClient();
     call(client, QStringLiteral("BeginWait"), {QStringLiteral("one"), QVariantMap()});
     call(client, QStringLiteral("BeginWait"), {QStringLiteral("two"), QVariantMap()});
-    QVERIFY(F->Form->IsWaiting());
+    QVERIFY(F->Session.Waiting());
     QDBusConnection::disconnectFromBus(client);
-    QTRY_VERIFY_WITH_TIMEOUT(!F->Form->IsWaiting(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!F->Session.Waiting(), 1000);
     QCOMPARE(Service->Labels(), QStringList());
 }
 
@@ -211,10 +228,10 @@ void tst_WaitService::aWaitTiedToAProcessEndsWithIt()
     QCOMPARE(errorOf(reply), QString());
     QDBusConnection::disconnectFromBus(client);
     QTest::qWait(300);
-    QVERIFY(F->Form->IsWaiting());
+    QVERIFY(F->Session.Waiting());
     sleeper.kill();
     QVERIFY(sleeper.waitForFinished());
-    QTRY_VERIFY_WITH_TIMEOUT(!F->Form->IsWaiting(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!F->Session.Waiting(), 1000);
 }
 
 void tst_WaitService::badInputChangesNothing_data()
@@ -272,10 +289,10 @@ void tst_WaitService::badInputChangesNothing()
     const QString said = errorOf(call(client, method, arguments));
     QVERIFY2(said.contains(error) && !error.isEmpty(), qPrintable(said));
     QVERIFY2(!said.contains(QRegularExpression(QStringLiteral("\\bQ[A-Z][a-z]"))), qPrintable(said));
-    QVERIFY(!F->Form->IsWaiting());
+    QVERIFY(!F->Session.Waiting());
     QCOMPARE(Service->Labels(), QStringList());
     F->Tick();
-    QCOMPARE(F->Form->WastedSeconds(), 0);
+    QCOMPARE(F->Session.WastedSeconds(), 0);
 }
 
 void tst_WaitService::aCallerHoldsAtMost64()
@@ -369,13 +386,13 @@ void tst_WaitService::aStoppedProcessDoesNotWait()
                           {QStringLiteral("sleeping"), QVariantMap {{QStringLiteral("pid"), sleeper.processId()}}})),
              QString());
     F->Tick(2);
-    QCOMPARE(F->Form->WastedSeconds(), 2);
+    QCOMPARE(F->Session.WastedSeconds(), 2);
 
     ::kill(static_cast<pid_t>(sleeper.processId()), SIGSTOP);
     QTRY_COMPARE(stateOf(sleeper.processId()), u'T');
     F->Tick(3);
-    QCOMPARE(F->Form->WastedSeconds(), 2);
-    QVERIFY(!F->Form->IsWaiting());
+    QCOMPARE(F->Session.WastedSeconds(), 2);
+    QVERIFY(!F->Session.Waiting());
     QCOMPARE(Service->Labels(), QStringList());
     QVERIFY(!properties(client).value(QStringLiteral("Waiting")).toBool());
 
@@ -383,7 +400,7 @@ void tst_WaitService::aStoppedProcessDoesNotWait()
     QTRY_COMPARE(stateOf(sleeper.processId()), u'S');
     F->Tick(); // finds it running: counted from now
     F->Tick(2);
-    QCOMPARE(F->Form->WastedSeconds(), 4);
+    QCOMPARE(F->Session.WastedSeconds(), 4);
     QCOMPARE(Service->Labels(), QStringList {QStringLiteral("sleeping")});
     sleeper.kill();
     QVERIFY(sleeper.waitForFinished());
@@ -399,7 +416,7 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
     QVERIFY(wait.waitForStarted());
     QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep 30")});
     F->Tick(2);
-    const qint32 before = F->Form->WastedSeconds();
+    const qint32 before = F->Session.WastedSeconds();
     QVERIFY(before >= 1);
 
     // quobble wait first, so that it cannot follow its command's stop.
@@ -412,17 +429,17 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
         return Service->Labels() == labels;
     };
     QTRY_VERIFY(tickUntil(QStringList()));
-    const qint32 stopped = F->Form->WastedSeconds();
+    const qint32 stopped = F->Session.WastedSeconds();
     QVERIFY(stopped >= before);
     F->Tick(3);
-    QCOMPARE(F->Form->WastedSeconds(), stopped);
+    QCOMPARE(F->Session.WastedSeconds(), stopped);
 
     ::kill(static_cast<pid_t>(wait.processId()), SIGCONT);
     QTRY_COMPARE(stateOf(wait.processId()), u'S');
     QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep 30")})); // counted from this tick on
-    const qint32 running = F->Form->WastedSeconds();
+    const qint32 running = F->Session.WastedSeconds();
     F->Tick(2);
-    QCOMPARE(F->Form->WastedSeconds(), running + 2);
+    QCOMPARE(F->Session.WastedSeconds(), running + 2);
     wait.terminate();
     QVERIFY(wait.waitForFinished());
 }
@@ -454,9 +471,9 @@ void tst_WaitService::onlyTheOpenerEndsAWait()
     const uint cookie
         = call(opener, QStringLiteral("BeginWait"), {QStringLiteral("mine"), QVariantMap()}).arguments()[0].toUInt();
     QCOMPARE(errorOf(call(other, QStringLiteral("EndWait"), {cookie})), QString());
-    QVERIFY(F->Form->IsWaiting());
+    QVERIFY(F->Session.Waiting());
     call(opener, QStringLiteral("EndWait"), {cookie});
-    QVERIFY(!F->Form->IsWaiting());
+    QVERIFY(!F->Session.Waiting());
 }
 
 void tst_WaitService::forgottenWaitsEndAfterTwelveHours()
@@ -464,35 +481,38 @@ void tst_WaitService::forgottenWaitsEndAfterTwelveHours()
     const QString client = newClient();
     call(client, QStringLiteral("BeginWait"), {QStringLiteral("forgotten"), QVariantMap()});
     F->Tick(12 * 3600 - 1);
-    QVERIFY(F->Form->IsWaiting());
+    QVERIFY(F->Session.Waiting());
     F->Tick();
-    QVERIFY(!F->Form->IsWaiting());
+    QVERIFY(!F->Session.Waiting());
     QCOMPARE(Service->Labels(), QStringList());
-    QCOMPARE(F->Form->WastedSeconds(), 12 * 3600);
+    QCOMPARE(F->Session.WastedSeconds(), 12 * 3600);
     // Ending it now is as harmless as any ended wait.
     QCOMPARE(errorOf(call(client, QStringLiteral("EndWait"), {1u})), QString());
 }
 
-void tst_WaitService::toggleIsTheMenuItem()
+void tst_WaitService::toggleIsTheSwitch()
 {
     const QString client = newClient();
-    QAction* item = F->Action("Waiting1");
-    QVERIFY(!item->isChecked());
+    QSignalSpy switched(&F->Session, &TWaitingSession::SwitchChanged);
     call(client, QStringLiteral("ToggleWaiting"), {});
-    QVERIFY(item->isChecked());
+    QVERIFY(F->Session.SwitchedOn());
+    QCOMPARE(switched.size(), 1);
     QCOMPARE(Service->Labels(), QStringList({QStringLiteral("switch")}));
-    QCOMPARE(F->Button->text(), QStringLiteral("I am wasting my time"));
+    QVERIFY(properties(client).value(QStringLiteral("SwitchedOn")).toBool());
     F->Tick(3);
-    item->trigger(); // the menu switches it off
-    QVERIFY(!properties(client).value(QStringLiteral("Waiting")).toBool());
-    QCOMPARE(F->Button->text(), QStringLiteral("Click Me"));
+    call(client, QStringLiteral("ToggleWaiting"), {});
+    const QVariantMap off = properties(client);
+    QVERIFY(!off.value(QStringLiteral("Waiting")).toBool());
+    QVERIFY(!off.value(QStringLiteral("SwitchedOn")).toBool());
     F->Tick();
-    QCOMPARE(F->Form->WastedSeconds(), 3);
-    // The twelve-hour limit holds for the switch too, and its item says so.
+    QCOMPARE(F->Session.WastedSeconds(), 3);
+    // The twelve-hour limit holds for the switch too, and says so.
     call(client, QStringLiteral("ToggleWaiting"), {});
     F->Tick(12 * 3600);
-    QVERIFY(!item->isChecked());
-    QVERIFY(!F->Form->IsWaiting());
+    QVERIFY(!F->Session.SwitchedOn());
+    QCOMPARE(switched.size(), 4);
+    QCOMPARE(switched.last().value(0).toBool(), false);
+    QVERIFY(!F->Session.Waiting());
 }
 
 void tst_WaitService::propertiesSignalOncePerTick()
@@ -557,5 +577,5 @@ void tst_WaitService::aSecondStartLeavesOneWindow()
     QCOMPARE(first.exitCode(), 0);
 }
 
-QTEST_MAIN(tst_WaitService)
+QTEST_GUILESS_MAIN(tst_WaitService)
 #include "tst_waitservice.moc"
