@@ -6,7 +6,12 @@
 
 namespace {
 
+// The section and its keys, as the file names them.
 const QString SettingsSection = QStringLiteral("Settings");
+const QString LeftKey = QStringLiteral("Left");
+const QString TopKey = QStringLiteral("Top");
+const QString LimitKey = QStringLiteral("Limit");
+const QString ShowHintKey = QStringLiteral("ShowHint");
 
 } // namespace
 
@@ -14,20 +19,20 @@ TSettings ReadSettings(const QString& fileName, const QPoint& currentPosition)
 {
     const TIniFile ini(fileName);
     TSettings settings;
-    settings.Left = ini.ReadInteger(SettingsSection, QStringLiteral("Left"), currentPosition.x());
-    settings.Top = ini.ReadInteger(SettingsSection, QStringLiteral("Top"), currentPosition.y());
-    settings.Limit = ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), DefaultLimit);
-    settings.ShowHint = ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), true);
+    settings.Left = ini.ReadInteger(SettingsSection, LeftKey, currentPosition.x());
+    settings.Top = ini.ReadInteger(SettingsSection, TopKey, currentPosition.y());
+    settings.Limit = ini.ReadInteger(SettingsSection, LimitKey, DefaultLimit);
+    settings.ShowHint = ini.ReadBool(SettingsSection, ShowHintKey, true);
     return settings;
 }
 
 void WriteSettings(const QString& fileName, const TSettings& settings)
 {
     TIniFile ini(fileName);
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), settings.Left);
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), settings.Top);
-    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), settings.Limit);
-    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), settings.ShowHint);
+    ini.WriteInteger(SettingsSection, LeftKey, settings.Left);
+    ini.WriteInteger(SettingsSection, TopKey, settings.Top);
+    ini.WriteInteger(SettingsSection, LimitKey, settings.Limit);
+    ini.WriteBool(SettingsSection, ShowHintKey, settings.ShowHint);
     ini.WriteString(SettingsSection, QStringLiteral("Yes that is a great software"),
                     QStringLiteral("Developped by Orvalin"));
 }

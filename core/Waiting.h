@@ -44,7 +44,6 @@ public:
     // False for a source that is unknown or already ended; that changes nothing.
     bool End(TSource source, qint64 nowMs);
     bool IsOpen(TSource source) const { return FOpen.contains(source); }
-    qsizetype OpenCount() const { return FOpen.size(); }
 
     // An open source whose waiting is held (the process that waits is stopped): from atMs on it covers nothing until
     // it is resumed; what it covered before stays covered, and its LongestWaitMs still runs from its beginning.

@@ -12,6 +12,7 @@ class tst_CommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void everyCommandHasItsHelp();
     void statusLine_data();
     void statusLine();
 };
@@ -121,6 +122,34 @@ void tst_CommandLine::parse()
         QVERIFY2(line.Text.contains(QStringLiteral("--help")), qPrintable(line.Text));
     if (kind == u"shell-init")
         QCOMPARE(line.Shell, arguments.last());
+}
+
+// A command of the table is listed in the program's help and answers its own --help, from its name on.
+void tst_CommandLine::everyCommandHasItsHelp()
+{
+    const TCommandLine main = ParseCommandLine({QStringLiteral("quobble"), QStringLiteral("--help")});
+    QVERIFY(main.Answered);
+    QStringList names;
+    for (const TCommand& command : Commands()) {
+        names << command.Name;
+        QVERIFY2(command.Help.startsWith(QStringLiteral("  ") + command.Name + u' '), qPrintable(command.Help));
+        QVERIFY2(main.Text.contains(command.Help), qPrintable(command.Name));
+        const TCommandLine own = ParseCommandLine({QStringLiteral("quobble"), command.Name, QStringLiteral("--help")});
+        QVERIFY(own.Answered);
+        QCOMPARE(own.ExitCode, 0);
+        QVERIFY2(own.Text.startsWith(QStringLiteral("Usage: quobble ") + command.Name + u' ')
+                     || own.Text.startsWith(QStringLiteral("Usage: quobble ") + command.Name + u'\n'),
+                 qPrintable(own.Text));
+    }
+    QCOMPARE(names, QStringList({"wait", "toggle", "status", "shell-init"}));
+    // Listed once each, in the order of the table.
+    qsizetype from = 0;
+    for (const TCommand& command : Commands()) {
+        const qsizetype at = main.Text.indexOf(command.Help);
+        QVERIFY(at >= from);
+        QCOMPARE(main.Text.count(command.Help), 1);
+        from = at + command.Help.size();
+    }
 }
 
 void tst_CommandLine::statusLine_data()

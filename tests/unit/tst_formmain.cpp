@@ -32,6 +32,8 @@ private slots:
     void releaseComesBeforeClick();
     void releaseOutsideCountsNoClick();
     void lateTickLosesNoTime();
+    void waitsOfOtherProgramsShowOnTheButton();
+    void theSwitchIsTheMenuItem();
 };
 
 void tst_FormMain::firstTick_data()
@@ -315,6 +317,48 @@ void tst_FormMain::lateTickLosesNoTime()
     f.Session->Tick();
     QCOMPARE(f.Session->TotalSeconds(), 6);
     QCOMPARE(f.Session->WastedSeconds(), 5);
+}
+
+// The window shows what its session says waits, whoever began it, as soon as it begins or ends.
+void tst_FormMain::waitsOfOtherProgramsShowOnTheButton()
+{
+    TMainWindowFixture f;
+    const TWaitingUnion::TSource first = f.Session->BeginWait(QStringLiteral("make"));
+    const TWaitingUnion::TSource second = f.Session->BeginWait(QStringLiteral("tests"));
+    QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    f.Tick(4);
+    QVERIFY(f.Session->EndWait(first));
+    QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    QVERIFY(f.Session->EndWait(second));
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    f.Tick();
+    QCOMPARE(f.Text("LabelWastedTime"), FormatDuration(4));
+    QCOMPARE(f.Text("LabelTotalTime"), FormatDuration(5));
+}
+
+// The menu's Waiting item and the session's switch (which "quobble toggle" flips too) are one: each shows the other.
+void tst_FormMain::theSwitchIsTheMenuItem()
+{
+    TMainWindowFixture f;
+    QAction* item = f.Action("Waiting1");
+    QVERIFY(!item->isChecked());
+    QVERIFY(f.Session->ToggleSwitch());
+    QVERIFY(item->isChecked());
+    QCOMPARE(f.Button->text(), QStringLiteral("I am wasting my time"));
+    f.Tick(3);
+    item->trigger(); // the menu switches it off
+    QVERIFY(!f.Session->SwitchedOn());
+    QVERIFY(!f.Session->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
+    f.Tick();
+    QCOMPARE(f.Session->WastedSeconds(), 3);
+    // The twelve-hour limit holds for the switch too, and its item says so.
+    item->trigger();
+    QVERIFY(f.Session->SwitchedOn());
+    f.Tick(12 * 3600);
+    QVERIFY(!item->isChecked());
+    QVERIFY(!f.Session->Waiting());
+    QCOMPARE(f.Button->text(), QStringLiteral("Click Me"));
 }
 
 QTEST_MAIN(tst_FormMain)

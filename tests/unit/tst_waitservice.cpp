@@ -15,12 +15,14 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A session with its history in a temporary folder, on a clock the test moves by hand; its timer is not started.
@@ -297,16 +299,21 @@ void tst_WaitService::badInputChangesNothing()
 
 void tst_WaitService::aCallerHoldsAtMost64()
 {
+    // The cap the interface documents, not the constant the code happens to hold: 64 are taken, the 65th is refused
+    // with the cap named, and what waits is exactly those 64.
     const QString client = newClient();
     QList<uint> cookies;
-    for (int i = 0; i < TWaitService::MaxWaitsPerCaller; ++i) {
+    QStringList labels;
+    for (int i = 0; i < 64; ++i) {
         const QDBusMessage reply = call(client, QStringLiteral("BeginWait"), {QString::number(i), QVariantMap()});
         QCOMPARE(errorOf(reply), QString());
         cookies << reply.arguments()[0].toUInt();
+        labels << QString::number(i);
     }
-    QVERIFY(errorOf(call(client, QStringLiteral("BeginWait"), {QStringLiteral("one more"), QVariantMap()}))
-                .startsWith(QStringLiteral("org.example.Quobble.Error.TooManyWaits")));
-    QCOMPARE(Service->Labels().size(), TWaitService::MaxWaitsPerCaller);
+    QCOMPARE(errorOf(call(client, QStringLiteral("BeginWait"), {QStringLiteral("one more"), QVariantMap()})),
+             QStringLiteral("org.example.Quobble.Error.TooManyWaits This caller already holds 64 open waits, the most "
+                            "one may hold; end one first"));
+    QCOMPARE(Service->Labels(), labels);
     // Another program is not held back by this one, and an ended wait makes room.
     const QString other = newClient();
     QCOMPARE(errorOf(call(other, QStringLiteral("BeginWait"), {QStringLiteral("other"), QVariantMap()})), QString());
@@ -330,7 +337,7 @@ void tst_WaitService::processWaitsAreCappedTogether()
     };
     const qsizetype before = descriptors();
     QString client;
-    for (int i = 0; i < TWaitService::MaxProcessWaits; ++i) {
+    for (int i = 0; i < 256; ++i) {
         if (i % 50 == 0) {
             if (!client.isEmpty())
                 QDBusConnection::disconnectFromBus(client);
@@ -347,8 +354,8 @@ void tst_WaitService::processWaitsAreCappedTogether()
     QCOMPARE(errorOf(call(more, QStringLiteral("BeginWait"), {QStringLiteral("connection"), QVariantMap()})),
              QString());
     // Two descriptors a wait: one tells when the process ends, one whether it is stopped.
-    QVERIFY(descriptors() - before <= 2 * TWaitService::MaxProcessWaits + 8);
-    QCOMPARE(Service->Labels().size(), TWaitService::MaxProcessWaits + 1);
+    QVERIFY(descriptors() - before <= 2 * 256 + 8);
+    QCOMPARE(Service->Labels().size(), 256 + 1);
 
     // All of them end at once with their process, and make room again.
     sleeper.kill();
@@ -571,6 +578,22 @@ void tst_WaitService::aSecondStartLeavesOneWindow()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     QCOMPARE(bus->serviceOwner(TWaitService::ServiceName).value(), owner);
+
+    // It builds nothing of a window and reads no settings: a start that opened this settings file, a pipe nobody
+    // writes to, would wait on it for ever.
+    const QString settings = home.filePath(QStringLiteral("config/Quobble/QOB.INI"));
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    QFile::remove(settings);
+    QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    QProcess third;
+    third.setProcessEnvironment(environment);
+    third.start(QStringLiteral(QUOBBLE_EXECUTABLE), {});
+    const bool ended = third.waitForFinished(10000);
+    if (!ended)
+        third.kill();
+    QVERIFY2(ended, "a second start waited on the settings file");
+    QCOMPARE(third.exitCode(), 0);
+    QVERIFY(QFile::remove(settings));
 
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
