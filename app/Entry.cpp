@@ -13,6 +13,7 @@
 #include "platform/Icons.h"
 #include "platform/ShellOpen.h"
 #include "platform/SignalWatcher.h"
+#include "platform/WindowMark.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -67,6 +68,8 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
         std::fprintf(stderr, "quobble: another Quobble window runs in this session but does not answer\n");
         return 1;
     }
+    // Tells the next start, before it asks the bus, that a window runs here.
+    const TWindowMark mark(SessionBusAddress());
     TFormMain FormMain(waiting);
     QObject::connect(&service, &TWaitService::ActivationAsked, &FormMain, &TFormMain::Activate);
     // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.

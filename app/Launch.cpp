@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandOutput.h"
 #include "app/SessionBus.h"
+#include "platform/WindowMark.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -51,8 +52,9 @@ int runWindowModule(int& argc, char** argv)
 
 bool ActivateRunningWindow(int& argc, char** argv)
 {
+    // Where no window holds its mark, none runs: the first start of a session asks no bus and costs nothing more.
     const QByteArray address = SessionBusAddress();
-    if (address.isEmpty())
+    if (address.isEmpty() || !TWindowMark::Held(address))
         return false;
     // A connection of its own, on the address the window would take, and gone before the window's start makes its
     // own: nothing of it is left in the process when the window starts after all.

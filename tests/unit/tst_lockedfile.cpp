@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Unlicense
-// A file replaced whole under the writers' turn: what a read gives, who may replace, and what a killed writer left.
+// A file replaced whole under the writers' turn: what a read gives, who may replace, and what a killed writer left;
+// the lock that marks a running window.
 #include "TestPaths.h"
 #include "platform/LockedFile.h"
+#include "platform/WindowMark.h"
 #include "support/ReadOnlyMount.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -36,6 +39,7 @@ private slots:
     void replaceRefusesWhatIsNoRegularFile();
     void leftoverCopiesGoWithTheTurn();
     void readOnlyFileSystemIsNamed();
+    void windowMarkIsHeldWhileTaken();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -185,6 +189,31 @@ void tst_LockedFile::readOnlyFileSystemIsNamed()
     QCOMPARE(QString::fromLocal8Bit(writer.readAllStandardError()),
              QStringLiteral("Read-only file system (its lock file %1.lock cannot be made)\n").arg(file));
     QCOMPARE(writer.exitCode(), 1);
+}
+
+// The window's mark: held exactly while a window of that bus holds it, per bus, and "can't tell" (held) without a
+// runtime folder, so a start then asks the bus.
+void tst_LockedFile::windowMarkIsHeldWhileTaken()
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FDir->path()));
+    const QByteArray bus = "unix:path=/run/user/1000/bus";
+    QVERIFY(!TWindowMark::Held(bus));
+    {
+        const TWindowMark mark(bus);
+        QVERIFY(mark.Taken());
+        QVERIFY(TWindowMark::Held(bus));
+        QVERIFY(!TWindowMark::Held("unix:path=/tmp/another-bus"));
+        // A second window of the same bus cannot take it.
+        const TWindowMark second(bus);
+        QVERIFY(!second.Taken());
+    }
+    // The file stays; its lock went with the window.
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 1);
+    QVERIFY(!TWindowMark::Held(bus));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(TWindowMark::Held(bus));
 }
 
 QTEST_GUILESS_MAIN(tst_LockedFile)
