@@ -16,7 +16,7 @@ constexpr qint64 MaxHistoryCount = 999'999'999'999'999;
 // What happened on one calendar day, over every run of the program.
 struct TDayFigures
 {
-    qint64 Wasted = 0; // seconds counted while the button was held
+    qint64 Wasted = 0; // seconds of Total counted while anything waited: the button, a wait, the switch
     qint64 Total = 0; // seconds counted
     qint64 Clicks = 0; // completed clicks on the button
 
