@@ -27,6 +27,8 @@ const QString MainHelp = QStringLiteral(
     "                      count a wait of MS milliseconds that ended just now\n"
     "  toggle              start waiting, or stop the waiting toggle started\n"
     "  status              print the window's wasted and total time, the share, and what it waits for\n"
+    "  metrics [--textfile DIR]\n"
+    "                      print the record for Prometheus, or write it to DIR/quobble.prom\n"
     "  shell-init SHELL    print the hooks that count a long command line as waiting\n"
     "                      (bash, zsh or fish), for eval \"$(quobble shell-init bash)\" and the like\n"
     "\n"
