@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/MetricsCommand.h"
+#include "app/StatusCommand.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -52,6 +53,8 @@ int RunCommandLine(int& argc, char** argv, const std::function<int(int& argc, ch
         arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.value(1) == u"metrics")
         return RunMetrics(arguments.mid(2));
+    if (arguments.value(1) == u"status" && arguments.size() > 2)
+        return RunStatus(arguments.mid(2));
     const TCommandLine command = ParseCommandLine(arguments);
     if (command.Kind == TCommandLine::ckWindow)
         return runWindow(argc, argv);
