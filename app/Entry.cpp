@@ -9,6 +9,7 @@
 #include "app/SessionBus.h"
 #include "app/WaitService.h"
 #include "app/WindowMetrics.h"
+#include "app/WindowNotice.h"
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
@@ -77,6 +78,7 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     TFormHelpMe FormHelpMe(&FormMain);
     FormMain.SetHelpDialog(&FormHelpMe);
     const std::unique_ptr<QObject> metrics = StartMetricsTextfile(FormMain, SettingsFilePath());
+    const std::unique_ptr<QObject> notice = StartLimitNotice(FormMain, SettingsFilePath(), bus);
     reached("form", &FormMain);
     FormMain.show();
     reached("show", &FormMain);

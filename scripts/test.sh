@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils openbox icewm \
     dbus-daemon dbus-bin
 install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev librsvg2-bin weston xwayland \
-    at-spi2-core python3-pyatspi qt6-wayland tmux zsh fish dbus-x11
+    at-spi2-core python3-pyatspi qt6-wayland tmux zsh fish dbus-x11 prometheus prometheus-node-exporter curl dunst
 
 build_dir=${QUOBBLE_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test}
 asan_build_dir=${QUOBBLE_ASAN_BUILD_DIR:-$QUOBBLE_SOURCE_DIR/build-test-asan}
