@@ -147,9 +147,10 @@ private:
 
     void WindowPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
     {
-        if (interface != BusInterfaceName || FValues.isEmpty())
+        if (interface != BusInterfaceName)
             return;
-        if (!invalidated.isEmpty()) {
+        // A window whose figures could not be read when it appeared (too busy to answer) is asked again.
+        if (FValues.isEmpty() || !invalidated.isEmpty()) {
             askAll();
             return;
         }
@@ -160,6 +161,9 @@ private:
 
     void askAll()
     {
+        if (FAsking)
+            return;
+        FAsking = true;
         auto* call = new QDBusPendingCallWatcher(FProperties.GetAll(BusInterfaceName), this);
         connect(call, &QDBusPendingCallWatcher::finished, this, &TStatusFollower::AllAnswered);
     }
@@ -167,6 +171,7 @@ private:
     void AllAnswered(QDBusPendingCallWatcher* call)
     {
         call->deleteLater();
+        FAsking = false;
         const QDBusPendingReply<QVariantMap> reply = *call;
         // A window that went meanwhile is said by the bus's news of it.
         if (!reply.isError())
@@ -190,6 +195,7 @@ private:
     QVariantMap FValues;
     QByteArray FLast;
     TTodayAlarm FAlarm;
+    bool FAsking = false;
 };
 
 } // namespace

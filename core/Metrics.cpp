@@ -79,7 +79,7 @@ TRecordRead ReadRecord(const QString& historyFile)
         return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile)};
     TLockedFile file(historyFile);
     if (!file.Lock(THistoryStore::LockPatience))
-        return {{}, QStringLiteral("%1 stays locked: %2").arg(historyFile, file.ErrorString())};
+        return {{}, QStringLiteral("%1 cannot be read under its lock: %2").arg(historyFile, file.ErrorString())};
     const std::optional<QByteArray> bytes = file.ReadWhole();
     if (!bytes)
         return {{}, QStringLiteral("%1: %2").arg(historyFile, file.ErrorString())};
