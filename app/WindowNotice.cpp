@@ -10,9 +10,12 @@
 #include "platform/Paths.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -76,6 +79,13 @@ private:
             return;
         if (FLastNotice == QDate::currentDate())
             return;
+        // The record changes only when a save ends; one that is as it was last read is not read again.
+        const QFileInfo history(FHistoryFile);
+        const auto stamp = std::make_pair(history.lastModified(), history.size());
+        if (stamp == FReadStamp && FReadDay == QDate::currentDate())
+            return;
+        FReadStamp = stamp;
+        FReadDay = QDate::currentDate();
         // The history's lock may be held by the window's own save: the record is read beside the window.
         FRead = std::async(std::launch::async, [file = FHistoryFile] { return ReadRecord(file); });
     }
@@ -110,6 +120,8 @@ private:
     QDate FLastNotice;
     int FTicks = 0;
     std::future<TRecordRead> FRead;
+    std::pair<QDateTime, qint64> FReadStamp; // the record's time and size when it was last read
+    QDate FReadDay;
 };
 
 } // namespace

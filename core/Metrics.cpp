@@ -77,12 +77,16 @@ TRecordRead ReadRecord(const QString& historyFile)
         return {};
     if (const qint64 size = QFileInfo(historyFile).size(); size > THistoryStore::MaxFileSize)
         return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile)};
-    TLockedFile file(historyFile);
-    if (!file.Lock(THistoryStore::LockPatience))
-        return {{}, QStringLiteral("%1 cannot be read under its lock: %2").arg(historyFile, file.ErrorString())};
-    const std::optional<QByteArray> bytes = file.ReadWhole();
-    if (!bytes)
-        return {{}, QStringLiteral("%1: %2").arg(historyFile, file.ErrorString())};
+    std::optional<QByteArray> bytes;
+    {
+        // The lock is held for the read alone: a window's save waits for the bytes to be copied, not for the parse.
+        TLockedFile file(historyFile);
+        if (!file.Lock(THistoryStore::LockPatience))
+            return {{}, QStringLiteral("%1 cannot be read under its lock: %2").arg(historyFile, file.ErrorString())};
+        bytes = file.ReadWhole();
+        if (!bytes)
+            return {{}, QStringLiteral("%1: %2").arg(historyFile, file.ErrorString())};
+    }
     THistoryText text = THistoryText::Parse(*bytes);
     if (text.Days().size() > THistoryStore::MaxDays)
         return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile)};
