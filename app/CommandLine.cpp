@@ -4,6 +4,8 @@
 #include "app/CommandLine.h"
 
 #include "app/Commands.h"
+#include "app/MetricsCommand.h"
+#include "app/StatusCommand.h"
 #include "core/BuildInfo.h"
 #include "core/CommandWord.h"
 
@@ -61,12 +63,6 @@ const QString ToggleHelp
                      "Starts waiting in the Quobble window, or stops the waiting that toggle started: the\n"
                      "window's \"Waiting\" menu item. Meant for a keyboard shortcut of the desktop.\n"
                      "Prints \"waiting: on\" or \"waiting: off\": where the switch is now.\n");
-
-const QString StatusHelp
-    = QStringLiteral("Usage: quobble status\n"
-                     "Prints one line: the window's wasted and total time, the wasted share, and whether\n"
-                     "anything waits now, with what it waits for (each label cut to 60 characters). Exits\n"
-                     "with 1 when no window runs, or when there is no session bus to find one on.\n");
 
 // The ignored commands are listed as the rule has them, wrapped as the rest of the help is.
 QString shellInitHelp()
@@ -200,9 +196,34 @@ TCommandLine parseToggle(const QStringList& arguments)
     return parseSimple(QStringLiteral("toggle"), arguments, ToggleHelp);
 }
 
+// A command that reads its own arguments: its help is answered here, the rest is handed to it as it came.
+TCommandLine passedOn(const QStringList& arguments, const QString& help)
+{
+    if (arguments.size() == 1 && (arguments.first() == u"-h" || arguments.first() == u"--help"))
+        return printed(help);
+    TCommandLine line;
+    line.Arguments = arguments;
+    return line;
+}
+
 TCommandLine parseStatus(const QStringList& arguments)
 {
-    return parseSimple(QStringLiteral("status"), arguments, StatusHelp);
+    return passedOn(arguments, StatusCommandHelp);
+}
+
+TCommandLine parseMetrics(const QStringList& arguments)
+{
+    return passedOn(arguments, MetricsCommandHelp);
+}
+
+int runStatus(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
+{
+    return RunStatus(line.Arguments);
+}
+
+int runMetrics(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
+{
+    return RunMetrics(line.Arguments);
 }
 
 TCommandLine parseShellInit(const QStringList& arguments)
@@ -239,10 +260,8 @@ const QList<TCommand>& Commands()
         {QStringLiteral("toggle"),
          QStringLiteral("  toggle              start waiting, or stop the waiting toggle started\n"), parseToggle,
          RunToggle},
-        {QStringLiteral("status"),
-         QStringLiteral("  status              print the window's wasted and total time, the share, and what it waits "
-                        "for\n"),
-         parseStatus, RunStatus},
+        {QStringLiteral("status"), StatusCommandHelpLine, parseStatus, runStatus},
+        {QStringLiteral("metrics"), MetricsCommandHelpLine, parseMetrics, runMetrics},
         {QStringLiteral("shell-init"),
          QStringLiteral("  shell-init SHELL    print the hooks that count a long command line as waiting\n"
                         "                      (bash, zsh or fish), for eval \"$(quobble shell-init bash)\" and the "

@@ -25,6 +25,7 @@ struct TCommandLine
     bool Record = false; // a wait of RecordMs that ended just now
     qint64 RecordMs = 0;
     QString Shell;
+    QStringList Arguments; // of a command that reads its own
 };
 
 // One command of the command line: the word that names it, its lines in the program's help, the parser of the

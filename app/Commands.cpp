@@ -58,24 +58,6 @@ int toggle(TWaiting1Proxy& window)
     return 0;
 }
 
-int status(const QDBusConnection& bus)
-{
-    QDBusMessage getAll = QDBusMessage::createMethodCall(
-        BusServiceName, BusObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    getAll << BusInterfaceName;
-    const QDBusReply<QVariantMap> reply = bus.call(getAll, QDBus::Block, AnswerTimeoutMs);
-    if (!reply.isValid())
-        return Failed(QStringLiteral("status"), problemOf(reply.error()));
-    const QVariantMap values = reply.value();
-    Print(stdout,
-          StatusLine(values.value(QStringLiteral("WastedSeconds")).toUInt(),
-                     values.value(QStringLiteral("TotalSeconds")).toUInt(),
-                     values.value(QStringLiteral("Percent")).toUInt(), values.value(QStringLiteral("Waiting")).toBool(),
-                     values.value(QStringLiteral("Labels")).toStringList())
-              + u'\n');
-    return 0;
-}
-
 // The label a recorded wait gives: the text of --label, or with "--label -" the standard input (how the shell hooks
 // pass a command line, which in the arguments every user of the machine could read).
 QString recordLabel(const TCommandLine& command)
@@ -158,12 +140,6 @@ int RunWaitCommand(const TCommandLine& line, int& argc, char** argv)
 int RunToggle(const TCommandLine& /*line*/, int& argc, char** argv)
 {
     return withWindow(QStringLiteral("toggle"), false, argc, argv, toggle);
-}
-
-int RunStatus(const TCommandLine& /*line*/, int& argc, char** argv)
-{
-    return withWindow(QStringLiteral("status"), false, argc, argv,
-                      [](TWaiting1Proxy& window) { return status(window.connection()); });
 }
 
 // The hooks name this very program by its full path, so they work whatever PATH holds when they run.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Unlicense
-// The commands' runs: the wait around a command or a wait recorded, the switch, the status line, the shell hooks.
+// The commands' runs: the wait around a command or a wait recorded, the switch, the shell hooks; the status line.
 #pragma once
 
 #include "app/CommandLine.h"
@@ -10,7 +10,6 @@
 // Each runs its command as read, without a display, and returns the exit status.
 int RunWaitCommand(const TCommandLine& line, int& argc, char** argv);
 int RunToggle(const TCommandLine& line, int& argc, char** argv);
-int RunStatus(const TCommandLine& line, int& argc, char** argv);
 int RunShellInit(const TCommandLine& line, int& argc, char** argv);
 
 // The window's figures as "quobble status" prints them, one line for scripts and panels:

@@ -8,9 +8,12 @@
 #include "app/Main.h"
 #include "app/SessionBus.h"
 #include "app/WaitService.h"
+#include "app/WindowMetrics.h"
+#include "app/WindowNotice.h"
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
+#include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/SignalWatcher.h"
 #include "platform/WindowMark.h"
@@ -75,6 +78,8 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     // Hidden until "Help..." asks for it; a child of the main window so it stays above that always-on-top window.
     TFormHelpMe FormHelpMe(&FormMain);
     FormMain.SetHelpDialog(&FormHelpMe);
+    const std::unique_ptr<QObject> metrics = StartMetricsTextfile(waiting, SettingsFilePath());
+    const std::unique_ptr<QObject> notice = StartLimitNotice(FormMain, SettingsFilePath(), bus);
     reached("form", &FormMain);
     FormMain.show();
     reached("show", &FormMain);

@@ -6,8 +6,7 @@
 
 namespace {
 
-// The section and its keys, as the file names them.
-const QString SettingsSection = QStringLiteral("Settings");
+// The keys, as the file names them.
 const QString LeftKey = QStringLiteral("Left");
 const QString TopKey = QStringLiteral("Top");
 const QString LimitKey = QStringLiteral("Limit");

@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QString>
 
+// The settings file's section that holds every setting of the program.
+inline const QString SettingsSection = QStringLiteral("Settings");
+
 // The alarm limit in percent until the person picks another.
 constexpr qint32 DefaultLimit = 50;
 

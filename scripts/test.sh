@@ -4,9 +4,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Every test runs on a private session bus of its own (dbus-run-session): without one it would fail, not skip.
-# The shells, tmux and dbus-launch too: the tests of the waits and the shell hooks fail without them.
+# The shells, tmux, dbus-launch, dunst and Prometheus too: the tests of the waits, the shell hooks, the notification
+# and the metrics fail without them.
 install_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils openbox icewm \
-    dbus-daemon dbus-bin tmux zsh fish dbus-x11
+    dbus-daemon dbus-bin tmux zsh fish dbus-x11 dunst prometheus prometheus-node-exporter curl
 install_optional_packages clang libclang-rt-dev desktop-file-utils appstream dpkg-dev librsvg2-bin weston xwayland \
     at-spi2-core python3-pyatspi qt6-wayland
 

@@ -30,6 +30,8 @@ expected_files() {
         done
         echo "share/icons/hicolor/scalable/apps/$APP_ID.svg"
         echo share/doc/quobble/copyright
+        echo share/doc/quobble/examples/quobble-metrics.service
+        echo share/doc/quobble/examples/quobble-metrics.timer
     } | LC_ALL=C sort
 }
 

@@ -16,7 +16,7 @@
 inline const QString SettingsLockName = QStringLiteral("QOB.INI.lock");
 
 // The section the program keeps its settings in, and the fixed line it writes last.
-inline const QString SettingsSection = QStringLiteral("Settings");
+inline const QString IniSection = QStringLiteral("Settings");
 inline const QString FixedKey = QStringLiteral("Yes that is a great software");
 inline const QString FixedText = QStringLiteral("Developped by Orvalin");
 
@@ -31,11 +31,11 @@ inline const QByteArray FreshSettingsFile = "[Settings]\n"
 // The writes of a first run's close, in their order, made through a settings text or a settings file.
 template<typename TIni> void writeFirstRun(TIni& ini)
 {
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 432);
-    ini.WriteInteger(SettingsSection, QStringLiteral("Top"), 343);
-    ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), 50);
-    ini.WriteBool(SettingsSection, QStringLiteral("ShowHint"), true);
-    ini.WriteString(SettingsSection, FixedKey, FixedText);
+    ini.WriteInteger(IniSection, QStringLiteral("Left"), 432);
+    ini.WriteInteger(IniSection, QStringLiteral("Top"), 343);
+    ini.WriteInteger(IniSection, QStringLiteral("Limit"), 50);
+    ini.WriteBool(IniSection, QStringLiteral("ShowHint"), true);
+    ini.WriteString(IniSection, FixedKey, FixedText);
 }
 
 // The first line of the history file.

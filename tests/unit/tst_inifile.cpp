@@ -105,8 +105,8 @@ void tst_IniFile::readFromPlace()
 
     const TIniFile ini(path);
     QCOMPARE(ini.FileName(), path);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), limit);
-    QCOMPARE(ini.ReadString(SettingsSection, QStringLiteral("Limit"), QStringLiteral("none")),
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 50), limit);
+    QCOMPARE(ini.ReadString(IniSection, QStringLiteral("Limit"), QStringLiteral("none")),
              limit == 50 ? QStringLiteral("none") : QStringLiteral("20"));
     if (place != QStringLiteral("too large"))
         QCOMPARE(treeOf(FDir->path()), before);
@@ -117,10 +117,10 @@ void tst_IniFile::readsTheFileOnce()
 {
     writeBytes(FPath, "[Settings]\nLimit=20\n");
     const TIniFile ini(FPath);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 20);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 50), 20);
     writeBytes(FPath, "[Settings]\nLimit=30\nTop=7\n");
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 20);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Top"), 0), 0);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 50), 20);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Top"), 0), 0);
 }
 
 // A write changes the file as it is when the turn is taken, not as an earlier read found it.
@@ -128,15 +128,15 @@ void tst_IniFile::writeAfterReadsReadsAgain()
 {
     writeBytes(FPath, "[Settings]\nLimit=20\n");
     TIniFile ini(FPath);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 20);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 50), 20);
     writeBytes(FPath, "; another program\n[Settings]\nLimit=30\n");
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 1);
+    ini.WriteInteger(IniSection, QStringLiteral("Left"), 1);
     QCOMPARE(readBytes(FPath), QByteArray("; another program\n[Settings]\nLimit=30\nLeft=1\n"));
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 30);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 50), 30);
 
     // Later writes of the same object build on its own text: the file is not read again.
     writeBytes(FPath, "[Settings]\nTop=9\n");
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 2);
+    ini.WriteInteger(IniSection, QStringLiteral("Left"), 2);
     QCOMPARE(readBytes(FPath), QByteArray("; another program\n[Settings]\nLimit=30\nLeft=2\n"));
 }
 
@@ -149,8 +149,8 @@ void tst_IniFile::writeFreshSettingsFile()
         writeFirstRun(ini);
         QCOMPARE(readBytes(path), FreshSettingsFile);
         QCOMPARE(leftovers(QFileInfo(path).path()), QStringList {SettingsLockName});
-        QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 0), 432);
-        QCOMPARE(ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), false), true);
+        QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Left"), 0), 432);
+        QCOMPARE(ini.ReadBool(IniSection, QStringLiteral("ShowHint"), false), true);
     }
     QCOMPARE(leftovers(QFileInfo(path).path()), QStringList());
 }
@@ -168,7 +168,7 @@ void tst_IniFile::writeKeepsPermissions()
     QFETCH(uint, mode);
     writeBytes(FPath, "[Settings]\nLeft=1\n");
     QCOMPARE(::chmod(QFile::encodeName(FPath).constData(), mode), 0);
-    TIniFile(FPath).WriteInteger(SettingsSection, QStringLiteral("Left"), 2);
+    TIniFile(FPath).WriteInteger(IniSection, QStringLiteral("Left"), 2);
     QCOMPARE(readBytes(FPath), QByteArray("[Settings]\nLeft=2\n"));
     QCOMPARE(modeOf(FPath), mode);
 }
@@ -176,7 +176,7 @@ void tst_IniFile::writeGivesNewFileTheUsualPermissions()
 {
     const mode_t previous = ::umask(022);
     const auto restore = qScopeGuard([previous] { ::umask(previous); });
-    TIniFile(FPath).WriteInteger(SettingsSection, QStringLiteral("Left"), 2);
+    TIniFile(FPath).WriteInteger(IniSection, QStringLiteral("Left"), 2);
     QCOMPARE(modeOf(FPath), mode_t(0644));
 }
 // A settings file kept elsewhere and linked in (a managed dotfile) stays linked.
@@ -186,7 +186,7 @@ void tst_IniFile::writeThroughSymbolicLink()
     const QString real = FDir->filePath(QStringLiteral("dotfiles/QOB.INI"));
     writeBytes(real, "[Settings]\nLeft=1\n");
     QVERIFY(QFile::link(real, FPath));
-    TIniFile(FPath).WriteInteger(SettingsSection, QStringLiteral("Left"), 2);
+    TIniFile(FPath).WriteInteger(IniSection, QStringLiteral("Left"), 2);
     QVERIFY(QFileInfo(FPath).isSymLink());
     QCOMPARE(readBytes(real), QByteArray("[Settings]\nLeft=2\n"));
     QCOMPARE(leftovers(FDir->path()), QStringList());
@@ -254,7 +254,7 @@ void tst_IniFile::writeFailure()
     QString message = QStringLiteral("<no error>");
     QString what;
     try {
-        TIniFile(path).WriteString(SettingsSection, FixedKey, QString(2000, u'v'));
+        TIniFile(path).WriteString(IniSection, FixedKey, QString(2000, u'v'));
     } catch (const EQuobbleError& error) {
         message = error.Message();
         what = QString::fromStdString(error.what());
@@ -273,18 +273,18 @@ void tst_IniFile::writeRetryAfterReadOnlyFileMadeWritable()
     TIniFile ini(FPath);
     if (permissionBitsApply(FDir->path())) {
         QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner));
-        QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 2));
+        QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(IniSection, QStringLiteral("Left"), 2));
         QCOMPARE(readBytes(FPath), QByteArray("[Settings]\nLeft=1\n"));
         QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner | QFile::WriteOwner));
     } else {
         // Without permission bits, a directory in the file's place stands in for the refusal.
         QVERIFY(QFile::rename(FPath, FPath + QStringLiteral(".aside")));
         QVERIFY(QDir().mkdir(FPath));
-        QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 2));
+        QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(IniSection, QStringLiteral("Left"), 2));
         QVERIFY(QDir().rmdir(FPath));
         QVERIFY(QFile::rename(FPath + QStringLiteral(".aside"), FPath));
     }
-    ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 2);
+    ini.WriteInteger(IniSection, QStringLiteral("Left"), 2);
     QCOMPARE(readBytes(FPath), QByteArray("[Settings]\nLeft=2\n"));
 }
 // A name or value the format cannot hold is refused before the file or its folder is touched.
@@ -293,7 +293,7 @@ void tst_IniFile::writeRejectsWhatTheFormatCannotHold()
     const QString path = FDir->filePath(QStringLiteral("Quobble/QOB.INI"));
     TIniFile ini(path);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             ini.WriteString(SettingsSection, QStringLiteral("Left"), "1\n[Other]"));
+                             ini.WriteString(IniSection, QStringLiteral("Left"), "1\n[Other]"));
     QCOMPARE(treeOf(FDir->path()), QStringList());
 }
 
@@ -304,8 +304,8 @@ void tst_IniFile::tooLargeFileIsNeverReplaced()
     const QByteArray head = "[Settings]\nLeft=1\n";
     writeSparse(FPath, head, TLockedFile::MaxSize + 1);
     TIniFile ini(FPath);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 50), 50);
-    QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(SettingsSection, QStringLiteral("Left"), 2));
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Left"), 50), 50);
+    QVERIFY_THROWS_EXCEPTION(EQuobbleError, ini.WriteInteger(IniSection, QStringLiteral("Left"), 2));
     QCOMPARE(QFileInfo(FPath).size(), TLockedFile::MaxSize + 1);
     QFile file(FPath);
     QVERIFY(file.open(QIODevice::ReadOnly));

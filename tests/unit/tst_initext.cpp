@@ -190,10 +190,10 @@ void tst_IniText::read()
     QFETCH(bool, boolDefaultFalse);
 
     const TIniText ini(content);
-    QCOMPARE(ini.ReadString(SettingsSection, key, QStringLiteral("<default>")), text);
-    QCOMPARE(ini.ReadInteger(SettingsSection, key, 12345), integer);
-    QCOMPARE(ini.ReadBool(SettingsSection, key, true), boolDefaultTrue);
-    QCOMPARE(ini.ReadBool(SettingsSection, key, false), boolDefaultFalse);
+    QCOMPARE(ini.ReadString(IniSection, key, QStringLiteral("<default>")), text);
+    QCOMPARE(ini.ReadInteger(IniSection, key, 12345), integer);
+    QCOMPARE(ini.ReadBool(IniSection, key, true), boolDefaultTrue);
+    QCOMPARE(ini.ReadBool(IniSection, key, false), boolDefaultFalse);
     QCOMPARE(ini.Bytes(), content);
 }
 
@@ -202,7 +202,7 @@ void tst_IniText::readValueOfLongText()
 {
     const QByteArray clef = "\xF0\x9D\x84\x9E"; // U+1D11E
     const TIniText ini("[Settings]\nx=" + QByteArray(1022, 'a') + clef + clef + "\n");
-    QCOMPARE(ini.ReadString(SettingsSection, QStringLiteral("x"), QString()),
+    QCOMPARE(ini.ReadString(IniSection, QStringLiteral("x"), QString()),
              QString(1022, u'a') + QString::fromUtf8(clef));
 }
 
@@ -212,8 +212,8 @@ void tst_IniText::writeFreshText()
     TIniText ini;
     writeFirstRun(ini);
     QCOMPARE(ini.Bytes(), FreshSettingsFile);
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 0), 432);
-    QCOMPARE(ini.ReadBool(SettingsSection, QStringLiteral("ShowHint"), false), true);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Left"), 0), 432);
+    QCOMPARE(ini.ReadBool(IniSection, QStringLiteral("ShowHint"), false), true);
 
     writeFirstRun(ini);
     QCOMPARE(ini.Bytes(), FreshSettingsFile);
@@ -240,11 +240,11 @@ void tst_IniText::writeValueForms()
     QFETCH(QByteArray, line);
     TIniText ini;
     if (kind == QStringLiteral("bool"))
-        ini.WriteBool(SettingsSection, QStringLiteral("Limit"), value != 0);
+        ini.WriteBool(IniSection, QStringLiteral("Limit"), value != 0);
     else
-        ini.WriteInteger(SettingsSection, QStringLiteral("Limit"), value);
+        ini.WriteInteger(IniSection, QStringLiteral("Limit"), value);
     QCOMPARE(ini.Bytes(), "[Settings]\n" + line + "\n");
-    QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Limit"), 12345), value);
+    QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Limit"), 12345), value);
 }
 
 void tst_IniText::writeKeepsForeignContent_data()
@@ -320,9 +320,9 @@ void tst_IniText::writeKeepsForeignContent()
     QFETCH(QString, key);
     QFETCH(QByteArray, after);
     TIniText ini(before);
-    ini.WriteInteger(SettingsSection, key, 77);
+    ini.WriteInteger(IniSection, key, 77);
     QCOMPARE(ini.Bytes(), after);
-    QCOMPARE(ini.ReadInteger(SettingsSection, key, 0), 77);
+    QCOMPARE(ini.ReadInteger(IniSection, key, 0), 77);
 }
 
 void tst_IniText::writeRejectsWhatTheFormatCannotHold_data()

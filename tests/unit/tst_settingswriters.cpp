@@ -87,7 +87,7 @@ void tst_SettingsWriters::killedWriterLeavesWholeFile()
         const QRegularExpressionMatch match = whole.match(settings);
         QVERIFY2(match.hasMatch(), qPrintable(QString("run %1 left:\n%2").arg(run).arg(settings)));
         const TIniFile ini(FPath);
-        QCOMPARE(ini.ReadInteger(SettingsSection, QStringLiteral("Left"), 0), match.captured(1).toInt());
+        QCOMPARE(ini.ReadInteger(IniSection, QStringLiteral("Left"), 0), match.captured(1).toInt());
         QCOMPARE(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEEP"), QString()), QStringLiteral("me"));
         if (match.captured(1).toLongLong() >= base)
             ++runsThatWrote;
@@ -119,7 +119,7 @@ void tst_SettingsWriters::killedWriterLeavesWholeFile()
     qInfo("%d of %d writers wrote before the kill; %d kills left the lock (%d while creating it), %d a copy",
           runsThatWrote, runs, killsThatLeftTheLock, killsWhileLocking, killsThatLeftACopy);
 
-    TIniFile(FPath).WriteBool(SettingsSection, QStringLiteral("ShowHint"), true);
+    TIniFile(FPath).WriteBool(IniSection, QStringLiteral("ShowHint"), true);
     QCOMPARE(leftovers(FDir->path()), QStringList());
 }
 // Two program runs closing one after the other: each writes all its keys, the last one's values remain.
@@ -185,7 +185,7 @@ void tst_SettingsWriters::fileLargerThanTheMemoryAtHand()
     QCOMPARE(file.read(head.size()), head);
     QCOMPARE(leftovers(FDir->path()), QStringList());
     // With the memory it needs, the same file reads.
-    QCOMPARE(TIniFile(FPath).ReadInteger(SettingsSection, QStringLiteral("Limit"), 50), 30);
+    QCOMPARE(TIniFile(FPath).ReadInteger(IniSection, QStringLiteral("Limit"), 50), 30);
 #endif
 }
 
