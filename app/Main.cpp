@@ -333,9 +333,9 @@ void TFormMain::showRestingCaption()
     ui->ButtonWait->setText(FTime.Active() ? WaitingCaption : QStringLiteral("Click Me"));
 }
 
-TWaitingUnion::TSource TFormMain::BeginWaiting()
+TWaitingUnion::TSource TFormMain::BeginWaiting(const QString& cause)
 {
-    const TWaitingUnion::TSource source = FTime.Begin(FClock());
+    const TWaitingUnion::TSource source = FTime.Begin(FClock(), cause);
     showWaitingFace();
     return source;
 }
@@ -357,9 +357,9 @@ void TFormMain::HoldWaiting(TWaitingUnion::TSource source, bool held)
     showWaitingFace();
 }
 
-void TFormMain::RecordWaiting(qint64 milliseconds)
+void TFormMain::RecordWaiting(qint64 milliseconds, const QString& cause)
 {
-    FTime.Record(FClock(), milliseconds);
+    FTime.Record(FClock(), milliseconds, cause);
 }
 
 bool TFormMain::ToggleWaiting()
@@ -368,7 +368,7 @@ bool TFormMain::ToggleWaiting()
         FTime.End(FSwitch, FClock());
         FSwitch = 0;
     } else {
-        FSwitch = FTime.Begin(FClock());
+        FSwitch = FTime.Begin(FClock(), SwitchCause);
     }
     ui->Waiting1->setChecked(FSwitch != 0);
     showWaitingFace();

@@ -58,12 +58,12 @@ public:
     static qint32 NearestLimit(qint32 limit);
 
     // Waiting that other programs report, counted with the button's by one rule: overlaps count once.
-    TWaitingUnion::TSource BeginWaiting();
+    TWaitingUnion::TSource BeginWaiting(const QString& cause = UnnamedCause);
     bool EndWaiting(TWaitingUnion::TSource source);
     // A wait whose process is stopped is not counted from the tick that finds it stopped (the seconds since the tick
     // before); one that runs again is counted from now.
     void HoldWaiting(TWaitingUnion::TSource source, bool held);
-    void RecordWaiting(qint64 milliseconds);
+    void RecordWaiting(qint64 milliseconds, const QString& cause = UnnamedCause);
     // The window's switch: starts waiting, or stops the waiting it started. True when it is now on.
     bool ToggleWaiting();
     bool WaitingSwitchedOn() const { return FSwitch != 0; }

@@ -6,6 +6,7 @@
 #include "app/BusNames.h"
 #include "app/Main.h"
 #include "applicationadaptor.h"
+#include "core/Cause.h"
 #include "core/LabelText.h"
 #include "platform/ProcessState.h"
 #include "waiting1adaptor.h"
@@ -201,7 +202,7 @@ uint TWaitService::BeginWait(const QString& label, const QVariantMap& options)
     uint cookie = FNextCookie++;
     if (cookie == 0)
         cookie = FNextCookie++;
-    lease.Source = FWindow.BeginWaiting();
+    lease.Source = FWindow.BeginWaiting(::CleanCause(lease.Label));
     if (lease.ProcessFd >= 0) {
         lease.ProcessEnd = new QSocketNotifier(lease.ProcessFd, QSocketNotifier::Read, this);
         connect(lease.ProcessEnd, &QSocketNotifier::activated, this, [this, cookie] { endLease(cookie, true); });
@@ -279,7 +280,7 @@ void TWaitService::EndWait(uint cookie)
     endLease(cookie, true);
 }
 
-void TWaitService::RecordWait(qulonglong milliseconds, const QString& /*label*/)
+void TWaitService::RecordWait(qulonglong milliseconds, const QString& label)
 {
     if (milliseconds > qulonglong(TWaitingUnion::LongestRecordMs)) {
         sendErrorReply(InvalidArgs,
@@ -288,7 +289,7 @@ void TWaitService::RecordWait(qulonglong milliseconds, const QString& /*label*/)
                            .arg(milliseconds));
         return;
     }
-    FWindow.RecordWaiting(static_cast<qint64>(milliseconds));
+    FWindow.RecordWaiting(static_cast<qint64>(milliseconds), ::CleanCause(CleanLabel(label)));
 }
 
 void TWaitService::ToggleWaiting()
