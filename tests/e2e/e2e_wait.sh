@@ -136,7 +136,9 @@ echo "toggle on and off: $((after - before)) s in $((off_total - on_total)) s"
 
 quobble wait -- sleep 30 &
 killed=$!
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30: $(status_line)"
+# Only the command word is told to the window: an argument may be a password.
+[[ $(status_line) != *"sleep 30"* ]] || fail "the window shows the command's arguments: $(status_line)"
 command_pid=$(cat "/proc/$killed/task/$killed/children")
 kill -KILL "$killed"
 { wait "$killed"; } 2>/dev/null || true
@@ -163,13 +165,13 @@ trap 'terminal kill-server 2>/dev/null || true; cleanup' EXIT
 
 # An interactive shell drops the rest of a line whose command Ctrl+C ended: the status is asked on a line of its own.
 type_line 'quobble wait -- sleep 30'
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30 in the terminal: $(status_line)"
 terminal send-keys -t e2e C-c
 poll 2 not_waiting || fail "Ctrl+C did not end the wait: $(status_line)"
 type_line 'echo "after Ctrl+C: $?"'
 poll 2 pane_shows 'after Ctrl+C: 130' || fail_with_pane "Ctrl+C did not end quobble wait with 130"
 type_line 'for i in 1 2 3; do quobble wait -- sleep 30; done; echo "loop went on"'
-poll 3 waiting_for "sleep 30" || fail "no wait in the loop: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait in the loop: $(status_line)"
 terminal send-keys -t e2e C-c
 poll 2 not_waiting || fail "Ctrl+C in the loop did not end the wait: $(status_line)"
 sleep 0.5
@@ -178,7 +180,7 @@ not_waiting || fail "the loop went on after Ctrl+C: $(status_line)"
 echo "Ctrl+C ends the command, quobble wait and the shell's loop"
 
 type_line 'quobble wait -- sleep 30'
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30 in the terminal: $(status_line)"
 terminal send-keys -t e2e C-z
 poll 2 not_waiting || fail "Ctrl+Z did not stop the wait: $(status_line)"
 poll 2 pane_shows 'Stopped' || fail_with_pane "the shell does not show the job stopped"
@@ -187,7 +189,7 @@ stopped_at=$(wasted)
 sleep 2.2
 wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"
 type_line 'fg'
-poll 2 waiting_for "sleep 30" || fail "fg did not count the job again: $(status_line)"
+poll 2 waiting_for "sleep" || fail "fg did not count the job again: $(status_line)"
 # Counted again: two more seconds within three ticks and a little (a tick counts the seconds up to it).
 poll 4 wasted_at_least $((stopped_at + 2)) || fail "the job after fg is not counted: $stopped_at s, then $(wasted) s"
 terminal send-keys -t e2e C-c
@@ -226,10 +228,10 @@ echo "without a window: the command runs, one line on standard error, none with 
 quobble wait --quiet -- sleep 30 &
 late=$!
 launch
-poll 3 waiting_for "sleep 30" || fail "a window that started during the command does not count it: $(status_line)"
+poll 3 waiting_for "sleep" || fail "a window that started during the command does not count it: $(status_line)"
 close_window
 launch
-poll 3 waiting_for "sleep 30" || fail "a window that started again does not count the command: $(status_line)"
+poll 3 waiting_for "sleep" || fail "a window that started again does not count the command: $(status_line)"
 kill "$(cat "/proc/$late/task/$late/children")"
 wait "$late" || true
 poll 2 not_waiting || fail "the wait did not end with its command: $(status_line)"
