@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Commands.h"
+#include "app/ReportCommand.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -49,6 +50,8 @@ int RunCommandLine(int& argc, char** argv, const std::function<int(int& argc, ch
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.value(1) == u"report")
+        return RunReport(arguments.mid(2));
     const TCommandLine command = ParseCommandLine(arguments);
     if (command.Kind == TCommandLine::ckWindow)
         return runWindow(argc, argv);

@@ -4,6 +4,7 @@
 
 #include "core/Cause.h"
 
+#include <QHash>
 #include <algorithm>
 #include <optional>
 
@@ -56,7 +57,10 @@ struct TCauseLine
     qint64 Count = 0;
 };
 
-std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator)
+// A file holds few causes on many lines: each is cleaned once.
+using TCleanNames = QHash<QByteArray, QString>;
+
+std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator, TCleanNames& names)
 {
     const auto fields = CsvFields(line, separator, 3);
     if (!fields)
@@ -65,7 +69,10 @@ std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator)
     const std::optional<qint64> count = ParseCount((*fields)[2]);
     if (!date.isValid() || !count || (*fields)[1].trimmed().isEmpty())
         return std::nullopt;
-    return TCauseLine {date, CleanCause(QString::fromUtf8((*fields)[1])), *count};
+    auto name = names.constFind((*fields)[1]);
+    if (name == names.constEnd())
+        name = names.insert((*fields)[1], CleanCause(QString::fromUtf8((*fields)[1])));
+    return TCauseLine {date, *name, *count};
 }
 
 void appendCauseLine(QByteArray& bytes, const QDate& date, const QString& cause, qint64 count, QByteArrayView lineEnd)
@@ -95,6 +102,8 @@ TCausesText TCausesText::Parse(const QByteArray& original)
     TCausesText text;
     const QByteArray bytes = CsvAsUtf8(original);
     char separator = ',';
+    TCleanNames names;
+    auto day = text.FDays.end();
     for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
         qsizetype end = bytes.indexOf('\n', begin);
         if (end < 0)
@@ -110,11 +119,17 @@ TCausesText TCausesText::Parse(const QByteArray& original)
                 continue;
             }
         }
-        auto read = parseCauseLine(line, separator);
+        auto read = parseCauseLine(line, separator, names);
         if (!read && separator != ',')
-            read = parseCauseLine(line, ',');
+            read = parseCauseLine(line, ',', names);
         if (read) {
-            qint64& count = text.FDays[read->Date][read->Cause];
+            // Lines of one date follow each other, dates ascending, as the file is written: no search for most.
+            if (day == text.FDays.end() || day.key() != read->Date) {
+                day = text.FDays.find(read->Date);
+                if (day == text.FDays.end())
+                    day = text.FDays.insert(read->Date, TDayCauses());
+            }
+            qint64& count = (*day)[read->Cause];
             count = AddCount(count, read->Count);
             ++text.FLines;
         } else if (!line.isEmpty()) {
