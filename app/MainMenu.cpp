@@ -88,6 +88,9 @@ void TFormMain::History1Click()
     if (!FHistoryDialog) {
         FHistoryDialog = std::make_unique<THistoryDialog>(this);
         FHistoryDialog->SetSource([this] { return FHistory.Csv(); }, QFileInfo(FHistory.FileName()).path());
+        FHistoryDialog->SetCausesSource([this] { return FHistory.Causes(); },
+                                        [this](const QDate& date) { return FHistory.DayCauses(date); },
+                                        [this] { return FHistory.CausesCsv(); });
     }
     // What other running copies saved since is shown too.
     FHistory.Reread();

@@ -322,6 +322,16 @@ TCauseDays THistoryStore::Causes()
     return causes;
 }
 
+TDayCauses THistoryStore::DayCauses(const QDate& date)
+{
+    readOnce();
+    TDayCauses causes = FLastReadCauses.Days().value(date);
+    AddCauses(causes, FSavingCauses.value(date));
+    AddCauses(causes, FPendingCauses.value(date));
+    KeepLargestCauses(causes);
+    return causes;
+}
+
 QString THistoryStore::CausesReadFailure()
 {
     readOnce();

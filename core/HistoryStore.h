@@ -88,6 +88,8 @@ public:
 
     // The causes as the causes file held them when last read, with this run's unsaved ones added.
     TCauseDays Causes();
+    // One day of Causes(), without copying the rest.
+    TDayCauses DayCauses(const QDate& date);
     // Why the causes file could not be read, if it could not.
     QString CausesReadFailure();
     // The causes as an export writes them (TCausesText::ExportBytes).
