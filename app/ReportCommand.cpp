@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -101,20 +102,33 @@ int RunReport(const QStringList& arguments)
     // Read under the lock the window's saves take, so the days and their causes are those of one save. A lock that
     // cannot be had (a read-only folder, a writer that holds on) does not stop the report: each file is replaced whole,
     // so either is read whole.
-    TLockedFile lock(fileName);
-    lock.Lock(THistoryStore::LockPatience);
-    THistoryStore store(fileName);
-    if (const QString failure = store.ReadFailure(); !failure.isEmpty())
-        return failed(QStringLiteral("%1 cannot be read: %2").arg(fileName, failure));
-    const THistoryDays record = store.Days();
-    const TCauseDays causes = store.Causes();
-    if (record.isEmpty())
+    TLockedFile history(fileName);
+    history.Lock(THistoryStore::LockPatience);
+    if (const qint64 size = QFileInfo(fileName).size(); size > THistoryStore::MaxFileSize)
+        return failed(QStringLiteral("%1 holds %2 MB, more than a record of the days from 1900 to 2200 can")
+                          .arg(fileName)
+                          .arg(double(size) / 1e6, 0, 'f', 1));
+    const std::optional<QByteArray> historyBytes = history.ReadWhole();
+    if (!historyBytes)
+        return failed(QStringLiteral("%1 cannot be read: %2").arg(fileName, history.ErrorString()));
+    const THistoryText record = THistoryText::Parse(*historyBytes);
+    if (record.Days().isEmpty())
         return failed(QStringLiteral("no record yet: %1 holds no days").arg(fileName));
-    // A causes file that cannot be read leaves the wasted time whole, as "other".
-    if (const QString failure = store.CausesReadFailure(); !failure.isEmpty())
-        QTextStream(stderr) << QStringLiteral("quobble report: the causes are not shown: %1\n").arg(failure);
+    // The causes are summed as they are read: twenty years of them are never held whole. A causes file that cannot
+    // be read leaves the wasted time whole, as "other".
+    const TLockedFile causesFile(QFileInfo(fileName).dir().filePath(QStringLiteral("causes.csv")));
+    QHash<QString, qint64> causes;
+    if (QFileInfo(causesFile.FileName()).size() > THistoryStore::MaxCausesFileSize) {
+        QTextStream(stderr)
+            << QStringLiteral("quobble report: the causes are not shown: %1 is too large\n").arg(causesFile.FileName());
+    } else if (const std::optional<QByteArray> causesBytes = causesFile.ReadWhole()) {
+        causes = SumCauses(*causesBytes, period);
+    } else {
+        QTextStream(stderr) << QStringLiteral("quobble report: the causes are not shown: %1: %2\n")
+                                   .arg(causesFile.FileName(), causesFile.ErrorString());
+    }
 
-    const TCauseReport report = MakeReport(record, causes, period);
+    const TCauseReport report = MakeReport(record.Days(), causes, period);
     QTextStream out(stdout);
     if (form == u"json")
         out << QString::fromUtf8(ReportJson(report));

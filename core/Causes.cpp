@@ -24,7 +24,10 @@ void AddCauseDays(TCauseDays& days, const TCauseDays& more)
 
 void KeepLargestCauses(TDayCauses& causes)
 {
-    causes.removeIf([](const auto& cause) { return cause.value() <= 0; });
+    // Looked at without a change first: a change copies a day that is shared with the record read.
+    const TDayCauses& look = causes;
+    if (std::any_of(look.begin(), look.end(), [](qint64 count) { return count <= 0; }))
+        causes.removeIf([](const auto& cause) { return cause.value() <= 0; });
     if (causes.size() <= MaxCausesPerDay)
         return;
     QList<std::pair<qint64, QString>> ranked;
@@ -62,16 +65,31 @@ using TCleanNames = QHash<QByteArray, QString>;
 
 std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator, TCleanNames& names)
 {
-    const auto fields = CsvFields(line, separator, 3);
-    if (!fields)
+    // Most lines hold no quote: their fields are read where they lie, with nothing copied.
+    QByteArrayView fields[3];
+    std::optional<QList<QByteArray>> quoted;
+    const qsizetype first = line.indexOf(separator);
+    const qsizetype last = line.lastIndexOf(separator);
+    if (!line.contains('"') && first >= 0 && last > first
+        && line.sliced(first + 1, last - first - 1).indexOf(separator) < 0) {
+        fields[0] = line.first(first);
+        fields[1] = line.sliced(first + 1, last - first - 1);
+        fields[2] = line.sliced(last + 1);
+    } else {
+        quoted = CsvFields(line, separator, 3);
+        if (!quoted)
+            return std::nullopt;
+        for (int i = 0; i < 3; ++i)
+            fields[i] = (*quoted)[i];
+    }
+    const QDate date = ParseIsoDate(fields[0]);
+    const std::optional<qint64> count = ParseCount(fields[2]);
+    if (!date.isValid() || !count || fields[1].trimmed().isEmpty())
         return std::nullopt;
-    const QDate date = ParseIsoDate((*fields)[0]);
-    const std::optional<qint64> count = ParseCount((*fields)[2]);
-    if (!date.isValid() || !count || (*fields)[1].trimmed().isEmpty())
-        return std::nullopt;
-    auto name = names.constFind((*fields)[1]);
+    // Looked up in place; copied only the first time a cause is met.
+    auto name = names.constFind(QByteArray::fromRawData(fields[1].data(), fields[1].size()));
     if (name == names.constEnd())
-        name = names.insert((*fields)[1], CleanCause(QString::fromUtf8((*fields)[1])));
+        name = names.insert(fields[1].toByteArray(), CleanCause(QString::fromUtf8(fields[1])));
     return TCauseLine {date, *name, *count};
 }
 
@@ -100,10 +118,31 @@ QByteArray causeBytes(const TCauseDays& days, QByteArrayView lineEnd)
 TCausesText TCausesText::Parse(const QByteArray& original)
 {
     TCausesText text;
+    auto day = text.FDays.end();
+    Read(
+        original,
+        [&](const QDate& date, const QString& cause, qint64 seconds) {
+            // Lines of one date follow each other, as the file is written: no search for most.
+            if (day == text.FDays.end() || day.key() != date) {
+                day = text.FDays.find(date);
+                if (day == text.FDays.end())
+                    day = text.FDays.insert(date, TDayCauses());
+            }
+            qint64& count = (*day)[cause];
+            count = AddCount(count, seconds);
+            ++text.FLines;
+        },
+        &text.FForeign);
+    return text;
+}
+
+void TCausesText::Read(const QByteArray& original,
+                       const std::function<void(const QDate&, const QString&, qint64)>& take,
+                       QList<QByteArray>* foreign)
+{
     const QByteArray bytes = CsvAsUtf8(original);
     char separator = ',';
     TCleanNames names;
-    auto day = text.FDays.end();
     for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
         qsizetype end = bytes.indexOf('\n', begin);
         if (end < 0)
@@ -122,21 +161,11 @@ TCausesText TCausesText::Parse(const QByteArray& original)
         auto read = parseCauseLine(line, separator, names);
         if (!read && separator != ',')
             read = parseCauseLine(line, ',', names);
-        if (read) {
-            // Lines of one date follow each other, dates ascending, as the file is written: no search for most.
-            if (day == text.FDays.end() || day.key() != read->Date) {
-                day = text.FDays.find(read->Date);
-                if (day == text.FDays.end())
-                    day = text.FDays.insert(read->Date, TDayCauses());
-            }
-            qint64& count = (*day)[read->Cause];
-            count = AddCount(count, read->Count);
-            ++text.FLines;
-        } else if (!line.isEmpty()) {
-            text.FForeign.append(whole.toByteArray());
-        }
+        if (read)
+            take(read->Date, read->Cause, read->Count);
+        else if (!line.isEmpty() && foreign)
+            foreign->append(whole.toByteArray());
     }
-    return text;
 }
 
 QByteArray TCausesText::Bytes() const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 // The wasted seconds of one day by cause.
 using TDayCauses = QMap<QString, qint64>;
@@ -40,6 +41,11 @@ public:
     static const QByteArray Header;
 
     static TCausesText Parse(const QByteArray& bytes);
+    // Reads bytes as Parse does, handing each line that reads to take as it comes, without keeping the days: a
+    // report of twenty years sums them at the cost of reading them. The lines that do not read go to foreign.
+    static void Read(const QByteArray& bytes,
+                     const std::function<void(const QDate&, const QString&, qint64)>& take,
+                     QList<QByteArray>* foreign = nullptr);
     QByteArray Bytes() const;
 
     // Adds causes (two runs both add theirs); each day then keeps its MaxCausesPerDay largest.

@@ -315,9 +315,16 @@ TCauseDays THistoryStore::Causes()
 {
     readOnce();
     TCauseDays causes = addedCauses(addedCauses(FLastReadCauses.Days(), FSavingCauses), FPendingCauses);
-    for (auto day = causes.begin(); day != causes.end();) {
-        KeepLargestCauses(*day);
-        day = day->isEmpty() ? causes.erase(day) : std::next(day);
+    // Only the days this run adds to change; the rest stay shared with the record read.
+    for (const TCauseDays* unsaved : {&FSavingCauses, &FPendingCauses}) {
+        for (auto day = unsaved->begin(); day != unsaved->end(); ++day) {
+            const auto changed = causes.find(day.key());
+            if (changed == causes.end())
+                continue;
+            KeepLargestCauses(*changed);
+            if (changed->isEmpty())
+                causes.erase(changed);
+        }
     }
     return causes;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Counting.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,23 +25,43 @@ TReportPeriod TReportPeriod::AllOf(const THistoryDays& days, const QDate& today)
 
 TCauseReport MakeReport(const THistoryDays& days, const TCauseDays& causes, const TReportPeriod& period)
 {
+    QHash<QString, qint64> summed;
+    for (auto day = causes.lowerBound(period.First); day != causes.end() && day.key() <= period.Last; ++day) {
+        for (auto cause = day->begin(); cause != day->end(); ++cause) {
+            if (cause.value() > 0) {
+                qint64& count = summed[cause.key()];
+                count = AddCount(count, cause.value());
+            }
+        }
+    }
+    return MakeReport(days, summed, period);
+}
+
+QHash<QString, qint64> SumCauses(const QByteArray& causesFile, const TReportPeriod& period)
+{
+    QHash<QString, qint64> summed;
+    TCausesText::Read(causesFile, [&](const QDate& date, const QString& cause, qint64 seconds) {
+        if (date >= period.First && date <= period.Last && seconds > 0) {
+            qint64& count = summed[cause];
+            count = AddCount(count, seconds);
+        }
+    });
+    return summed;
+}
+
+TCauseReport
+MakeReport(const THistoryDays& days, const QHash<QString, qint64>& periodCauses, const TReportPeriod& period)
+{
     TCauseReport report;
     report.Period = period;
     const TDayFigures sum = SumOfDays(days, period.First, period.Last);
     report.Wasted = sum.Wasted;
     report.Total = sum.Total;
 
-    TDayCauses summed;
+    QHash<QString, qint64> summed = periodCauses;
     qint64 named = 0;
-    for (auto day = causes.lowerBound(period.First); day != causes.end() && day.key() <= period.Last; ++day) {
-        for (auto cause = day->begin(); cause != day->end(); ++cause) {
-            if (cause.value() <= 0)
-                continue;
-            qint64& count = summed[cause.key()];
-            count = AddCount(count, cause.value());
-            named = AddCount(named, cause.value());
-        }
-    }
+    for (const qint64 count : periodCauses)
+        named = AddCount(named, count);
     // Days from before causes were kept, or a file edited by hand: what no cause names is "other"'s, so the causes
     // add up to the wasted time the report gives.
     if (named < report.Wasted) {
@@ -49,8 +70,9 @@ TCauseReport MakeReport(const THistoryDays& days, const TCauseDays& causes, cons
     }
     for (auto cause = summed.begin(); cause != summed.end(); ++cause)
         report.Causes.append({cause.key(), cause.value()});
-    std::stable_sort(report.Causes.begin(), report.Causes.end(),
-                     [](const TRankedCause& a, const TRankedCause& b) { return a.Seconds > b.Seconds; });
+    std::sort(report.Causes.begin(), report.Causes.end(), [](const TRankedCause& a, const TRankedCause& b) {
+        return a.Seconds != b.Seconds ? a.Seconds > b.Seconds : a.Cause < b.Cause;
+    });
     return report;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -47,6 +48,11 @@ struct TCauseReport
 
 // The report of a period from the days and their causes.
 TCauseReport MakeReport(const THistoryDays& days, const TCauseDays& causes, const TReportPeriod& period);
+// The same from the period's causes summed already.
+TCauseReport
+MakeReport(const THistoryDays& days, const QHash<QString, qint64>& periodCauses, const TReportPeriod& period);
+// Sums the causes of the period's days as a causes file's bytes hold them, without keeping the days.
+QHash<QString, qint64> SumCauses(const QByteArray& causesFile, const TReportPeriod& period);
 
 // The top of a ranking: its first count causes, the rest added to OtherCause (itself among the rest wherever it
 // ranks), last.
