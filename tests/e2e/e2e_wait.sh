@@ -3,7 +3,8 @@
 # "quobble wait", "toggle" and "status" against the real window, on a private X server and session bus, read as the
 # user reads it (quobble status) and at the end as a screen reader does: a wait adds its seconds, overlapping waits
 # count once, the command's status passes through, Ctrl+C and Ctrl+Z in a real terminal (tmux), the switch, a killed
-# wait, no window and a window that starts or starts again during a command, and history.csv after the close.
+# wait, no window and a window that starts or starts again during a command, and history.csv and causes.csv after the
+# close.
 # usage: e2e_wait.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
@@ -59,6 +60,31 @@ close_window() {
     wait "$quobble_pid" || fail "the window did not end cleanly"
     quobble_pid=""
 }
+# check_causes: causes.csv beside the history gives each wasted second of the day one cause, the arguments of none,
+# and quobble report reads the same.
+check_causes() {
+    local causes=$XDG_DATA_HOME/Quobble/causes.csv history=$XDG_DATA_HOME/Quobble/history.csv today sum wasted_s
+    today=$(date +%F)
+    wasted_s=$(awk -F, -v d="$today" '$1 == d { print $2 }' "$history")
+    sum=$(awk -F, -v d="$today" '$1 == d { s += $NF } END { print s + 0 }' "$causes")
+    ((sum == wasted_s)) || fail "the causes add up to $sum s of $wasted_s s wasted: $(cat "$causes")"
+    # sleep 3, the first sleep 4 (it began before "second", so the seconds both covered are its own), and the
+    # recorded line; "second" has what it alone covered, 2 s give or take the second where they met.
+    awk -F, -v d="$today" '$1 == d && $2 == "sleep" && $3 >= 11 { found = 1 } END { exit !found }' "$causes" ||
+        fail "sleep has not its 11 s: $(cat "$causes")"
+    awk -F, -v d="$today" '$1 == d && $2 == "second" && ($3 == 1 || $3 == 2) { found = 1 } END { exit !found }' \
+        "$causes" || fail "second has not the 2 s it alone waited: $(cat "$causes")"
+    ! grep -q -e hunter2 -e "sleep [0-9]" "$causes" || fail "causes.csv holds arguments: $(cat "$causes")"
+    quobble report --format json >"$work/report.json" || fail "quobble report ended with $?"
+    /usr/bin/python3 - "$work/report.json" "$wasted_s" <<'PY' || fail "quobble report: $(cat "$work/report.json")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+causes = {cause["cause"]: cause["wasted_seconds"] for cause in report["causes"]}
+assert report["wasted_seconds"] == int(sys.argv[2]), report
+assert sum(causes.values()) == report["wasted_seconds"] and causes["sleep"] >= 11, causes
+PY
+    echo "causes.csv: $(grep -c "^$today," "$causes") causes add up to $wasted_s s; quobble report agrees"
+}
 # check_history: the day's record keeps wasted <= total, with at least $1 s wasted.
 check_history() {
     local history=$XDG_DATA_HOME/Quobble/history.csv date wasted_s total_s clicks
@@ -82,6 +108,11 @@ sleep 2
 quobble wait --label second -- sleep 4
 wait "$first"
 expect_wasted 9 "two 4 s waits 2 s apart"
+
+# A long shell line as the hooks report it, once the waits before have ended: its command's name is its cause.
+sleep 4.5
+printf '%s\n' 'sleep 4 --password=hunter2' | quobble wait --record=4000 --label=- || fail "a recorded wait failed"
+expect_wasted 13 "a recorded 4 s line"
 
 # --- The command's exit status is quobble wait's, its own errors are 126 and 127 ---
 
@@ -214,6 +245,7 @@ fi
 total_wasted=$(wasted)
 close_window
 check_history "$total_wasted"
+check_causes
 
 # --- Without a window the command runs all the same; one that starts, or starts again, takes the wait ---
 
