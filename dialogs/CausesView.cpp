@@ -59,6 +59,9 @@ TCausesView::TCausesView(QWidget* parent)
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setFocusPolicy(Qt::StrongFocus);
+    // Rows as high as a line of text: eleven of them leave the table of days room below.
+    FTable->verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 6);
+    FTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     FTable->horizontalHeader()->setStretchLastSection(true);
     FTable->horizontalHeader()->setSectionResizeMode(ccCause, QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setSectionResizeMode(ccTime, QHeaderView::ResizeToContents);
