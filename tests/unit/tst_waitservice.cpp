@@ -397,7 +397,8 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
     wait.start(QStringLiteral(QUOBBLE_EXECUTABLE),
                {QStringLiteral("wait"), QStringLiteral("--"), QStringLiteral("sleep"), QStringLiteral("30")});
     QVERIFY(wait.waitForStarted());
-    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep 30")});
+    // The window is told the command's name, never its arguments.
+    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep")});
     F->Tick(2);
     const qint32 before = F->Form->WastedSeconds();
     QVERIFY(before >= 1);
@@ -419,7 +420,7 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
 
     ::kill(static_cast<pid_t>(wait.processId()), SIGCONT);
     QTRY_COMPARE(stateOf(wait.processId()), u'S');
-    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep 30")})); // counted from this tick on
+    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep")})); // counted from this tick on
     const qint32 running = F->Form->WastedSeconds();
     F->Tick(2);
     QCOMPARE(F->Form->WastedSeconds(), running + 2);
