@@ -29,12 +29,12 @@ enum TColumn { ccCause, ccTime, ccShare, ccBar, ccColumns };
 } // namespace
 
 TCausesView::TCausesView(QWidget* parent)
-    : QGroupBox(QStringLiteral("What kept you waiting"), parent)
-    , FPeriod(new QComboBox(this))
-    , FTable(new QTableWidget(0, ccColumns, this))
+    : QWidget(parent), FPeriod(new QComboBox(this)), FTable(new QTableWidget(0, ccColumns, this))
 {
     setObjectName(QStringLiteral("Causes"));
+    setAccessibleName(QStringLiteral("What kept you waiting"));
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Period:"), this);
     label->setBuddy(FPeriod);
@@ -66,10 +66,9 @@ TCausesView::TCausesView(QWidget* parent)
     FTable->horizontalHeader()->setSectionResizeMode(ccCause, QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setSectionResizeMode(ccTime, QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setSectionResizeMode(ccShare, QHeaderView::ResizeToContents);
-    // Eleven rows at most: the table shows them all without a scroll bar.
-    FTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row at the least, so the window still fits a small screen; a taller window shows all eleven.
     FTable->setMinimumHeight(FTable->horizontalHeader()->sizeHint().height()
-                             + int(ShownCauses + 1) * FTable->verticalHeader()->defaultSectionSize() + 4);
+                             + FTable->verticalHeader()->defaultSectionSize() + 2 * FTable->frameWidth());
     layout->addWidget(FTable);
 
     connect(FPeriod, &QComboBox::currentIndexChanged, this, &TCausesView::periodChosen);

@@ -5,7 +5,7 @@
 
 #include "core/Report.h"
 
-#include <QGroupBox>
+#include <QWidget>
 
 class QComboBox;
 class QTableWidget;
@@ -13,7 +13,7 @@ class QTableWidget;
 // One selector (today, the last 7 days, the last 30 days, all time) and the top causes of that period with the rest
 // as "other". The days before today are summed once when the record changes or another period is chosen; a second
 // of today's changes only today's causes, so the view costs the same whatever the size of the record.
-class TCausesView : public QGroupBox
+class TCausesView : public QWidget
 {
     Q_OBJECT
 

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +41,7 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     , ui(std::make_unique<Ui::THistoryDialog>())
     , FModel(new THistoryModel(this))
     , FSorted(new QSortFilterProxyModel(this))
+    , FTabs(new QTabWidget(this))
     , FCausesView(new TCausesView(this))
 {
     ui->setupUi(this);
@@ -63,10 +65,13 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
 
-    // Above the table of days, in sight when the window opens.
-    qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(ui->Table), FCausesView);
-    FCausesView->hide();
-    setTabOrder(FCausesView->PeriodSelector(), ui->Table);
+    // The days and their causes share the room below the chart, so the window needs no more of the screen than it did.
+    FTabs->setObjectName(QStringLiteral("Tabs"));
+    FTabs->setDocumentMode(true);
+    qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(ui->Table), FTabs);
+    FTabs->addTab(ui->Table, QStringLiteral("&Days"));
+    FTabs->addTab(FCausesView, QStringLiteral("What &kept you waiting"));
+    FTabs->setTabVisible(1, false);
     connect(FCausesView, &TCausesView::ExportRequested, this, &THistoryDialog::ExportCauses);
     connect(ui->ExportButton, &QPushButton::clicked, this, &THistoryDialog::Export);
     connect(ui->OpenFolderButton, &QPushButton::clicked, this, &THistoryDialog::OpenFolder);
@@ -130,7 +135,7 @@ void THistoryDialog::SetCausesSource(std::function<TCauseDays()> causes,
     FCauses = std::move(causes);
     FDayCauses = std::move(dayCauses);
     FCausesCsv = std::move(csv);
-    FCausesView->setVisible(bool(FCauses));
+    FTabs->setTabVisible(1, bool(FCauses));
 }
 
 void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)

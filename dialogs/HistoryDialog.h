@@ -12,6 +12,7 @@
 
 class QLabel;
 class QSortFilterProxyModel;
+class QTabWidget;
 class TCausesView;
 class THistoryModel;
 
@@ -81,6 +82,7 @@ private:
     QString FWidestShare; // the longest share text in the table
     std::function<QByteArray()> FCsv;
     QString FFolder;
+    QTabWidget* FTabs; // every day, and what kept the person waiting
     TCausesView* FCausesView;
     std::function<TCauseDays()> FCauses;
     std::function<TDayCauses(const QDate&)> FDayCauses;

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -559,12 +560,16 @@ void tst_HistoryDialog::causesRanked()
 {
     QFETCH(int, period);
     QFETCH(QStringList, rows);
-    QVERIFY(FDialog->CausesView()->isHidden()); // no causes given, no section
+    auto* tabs = FDialog->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+    QVERIFY(tabs);
+    QVERIFY(!tabs->isTabVisible(1)); // no causes given, no section
     FDialog->SetCausesSource([] { return causeRecord(); }, [](const QDate& date) { return causeRecord().value(date); },
                              [] { return TCausesText::ExportBytes(causeRecord()); });
     FDialog->SetDays(CauseDays, 50, Today);
     FDialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(FDialog.get()));
+    QVERIFY(tabs->isTabVisible(1));
+    tabs->setCurrentIndex(1);
     QVERIFY(FDialog->CausesView()->isVisible());
     FDialog->CausesView()->PeriodSelector()->setCurrentIndex(period);
     QCOMPARE(causeRows(*FDialog), rows);
