@@ -10,13 +10,30 @@ namespace {
 
 std::optional<std::pair<QDate, TDayFigures>> parseLine(QByteArrayView line, char separator)
 {
-    const auto fields = CsvFields(line, separator, 4);
-    if (!fields)
-        return std::nullopt;
-    const QDate date = ParseIsoDate((*fields)[0]);
-    const std::optional<qint64> wasted = ParseCount((*fields)[1]);
-    const std::optional<qint64> total = ParseCount((*fields)[2]);
-    const std::optional<qint64> clicks = ParseCount((*fields)[3]);
+    // Most lines hold no quote: their fields are read where they lie, with nothing copied, which is most of what
+    // reading a large file costs.
+    QByteArrayView fields[4];
+    std::optional<QList<QByteArray>> quoted;
+    if (!line.contains('"')) {
+        qsizetype at = 0;
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype end = i < 3 ? line.indexOf(separator, at) : line.size();
+            if (end < 0 || (i == 3 && line.sliced(at).contains(separator)))
+                return std::nullopt;
+            fields[i] = line.sliced(at, end - at);
+            at = end + 1;
+        }
+    } else {
+        quoted = CsvFields(line, separator, 4);
+        if (!quoted)
+            return std::nullopt;
+        for (int i = 0; i < 4; ++i)
+            fields[i] = (*quoted)[i];
+    }
+    const QDate date = ParseIsoDate(fields[0]);
+    const std::optional<qint64> wasted = ParseCount(fields[1]);
+    const std::optional<qint64> total = ParseCount(fields[2]);
+    const std::optional<qint64> clicks = ParseCount(fields[3]);
     if (!date.isValid() || !wasted || !total || !clicks)
         return std::nullopt;
     return std::make_pair(date, TDayFigures {*wasted, *total, *clicks});
