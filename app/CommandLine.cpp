@@ -5,6 +5,7 @@
 
 #include "app/Commands.h"
 #include "app/MetricsCommand.h"
+#include "app/ReportCommand.h"
 #include "app/StatusCommand.h"
 #include "core/BuildInfo.h"
 #include "core/CommandWord.h"
@@ -49,8 +50,9 @@ const QString WaitHelp
                      "is one of QUOBBLE_IGNORE is not counted (see quobble shell-init --help).\n"
                      "\n"
                      "Options:\n"
-                     "  -l, --label TEXT    what the wait is for (default: the command line); with --record,\n"
-                     "                      --label - reads it from standard input\n"
+                     "  -l, --label TEXT    what the wait is for (default: $QUOBBLE_CAUSE, else the command's\n"
+                     "                      name; never its arguments); with --record, --label - reads a\n"
+                     "                      command line from standard input and keeps its command's name\n"
                      "  -q, --quiet         say nothing when no window counts the wait\n"
                      "      --record MS     report a wait of MS milliseconds that has just ended\n"
                      "  -h, --help          show this help and exit\n"
@@ -211,6 +213,11 @@ TCommandLine parseStatus(const QStringList& arguments)
     return passedOn(arguments, StatusCommandHelp);
 }
 
+TCommandLine parseReport(const QStringList& arguments)
+{
+    return passedOn(arguments, ReportHelp);
+}
+
 TCommandLine parseMetrics(const QStringList& arguments)
 {
     return passedOn(arguments, MetricsCommandHelp);
@@ -219,6 +226,11 @@ TCommandLine parseMetrics(const QStringList& arguments)
 int runStatus(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
 {
     return RunStatus(line.Arguments);
+}
+
+int runReport(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
+{
+    return RunReport(line.Arguments);
 }
 
 int runMetrics(const TCommandLine& line, int& /*argc*/, char** /*argv*/)
@@ -261,6 +273,7 @@ const QList<TCommand>& Commands()
          QStringLiteral("  toggle              start waiting, or stop the waiting toggle started\n"), parseToggle,
          RunToggle},
         {QStringLiteral("status"), StatusCommandHelpLine, parseStatus, runStatus},
+        {QStringLiteral("report"), ReportSummary, parseReport, runReport},
         {QStringLiteral("metrics"), MetricsCommandHelpLine, parseMetrics, runMetrics},
         {QStringLiteral("shell-init"),
          QStringLiteral("  shell-init SHELL    print the hooks that count a long command line as waiting\n"

@@ -8,6 +8,7 @@
 #include "app/SessionBus.h"
 #include "app/ShellInit.h"
 #include "app/WaitCommand.h"
+#include "core/Cause.h"
 #include "core/CommandWord.h"
 #include "core/Counting.h"
 #include "core/LabelText.h"
@@ -77,10 +78,12 @@ std::optional<QString> environmentValue(const char* name)
     return std::nullopt;
 }
 
-// The window needs only the command word of what was waited for.
+// The window is told only the cause of what was waited for, never the arguments of a command line.
 int record(TWaiting1Proxy& window, const TCommandLine& command, const QString& label)
 {
-    const QDBusReply<void> reply = window.RecordWait(qulonglong(command.RecordMs), CommandWord(label));
+    const QString cause = command.Label == u"-" ? WaitCause(QString(), environmentValue("QUOBBLE_CAUSE"), label)
+                                                : WaitCause(label, std::nullopt, QString());
+    const QDBusReply<void> reply = window.RecordWait(qulonglong(command.RecordMs), cause);
     if (reply.isValid())
         return 0;
     if (!command.Quiet)

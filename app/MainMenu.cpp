@@ -79,6 +79,9 @@ void TFormMain::History1Click()
         FHistoryDialog = std::make_unique<THistoryDialog>(this);
         THistoryStore& history = FSession.History();
         FHistoryDialog->SetSource([&history] { return history.Csv(); }, QFileInfo(history.FileName()).path());
+        FHistoryDialog->SetCausesSource([&history] { return history.Causes(); },
+                                        [&history](const QDate& date) { return history.DayCauses(date); },
+                                        [&history] { return history.CausesCsv(); });
     }
     // What other running copies saved since is shown too.
     FSession.History().Reread();

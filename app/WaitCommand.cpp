@@ -7,6 +7,7 @@
 #include "app/CommandOutput.h"
 #include "app/CommandStart.h"
 #include "app/SessionBus.h"
+#include "core/Cause.h"
 #include "platform/SignalWatcher.h"
 #include "waiting1proxy.h"
 
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -280,7 +282,14 @@ int RunWait(const TCommandLine& command, int& argc, char** argv)
     // Made before the command starts: the command gets the environment as it came.
     TSessionBus session;
     const QStringList& words = command.Command;
-    TWindowWait wait(session, command.Label.isEmpty() ? words.join(u' ') : command.Label, command.Quiet);
+    // The window is told the cause alone: the arguments may hold a password.
+    const char* causeSetting = std::getenv("QUOBBLE_CAUSE");
+    TWindowWait wait(
+        session,
+        WaitCause(command.Label,
+                  causeSetting ? std::optional<QString>(QString::fromLocal8Bit(causeSetting)) : std::nullopt,
+                  ShellLine(words)),
+        command.Quiet);
     ::pthread_sigmask(SIG_SETMASK, &inherited.Mask, nullptr);
     wait.SetWanted(true);
     wait.AwaitBegin(BeginBeforeStartMs);

@@ -5,6 +5,7 @@
 
 #include "app/BusNames.h"
 #include "applicationadaptor.h"
+#include "core/Cause.h"
 #include "core/LabelText.h"
 #include "platform/ProcessState.h"
 #include "waiting1adaptor.h"
@@ -238,7 +239,7 @@ void TWaitService::EndWait(uint cookie)
     endLease(cookie, true);
 }
 
-void TWaitService::RecordWait(qulonglong milliseconds, const QString& /*label*/)
+void TWaitService::RecordWait(qulonglong milliseconds, const QString& label)
 {
     if (milliseconds > qulonglong(TWaitingUnion::LongestRecordMs)) {
         sendErrorReply(InvalidArgs,
@@ -247,7 +248,17 @@ void TWaitService::RecordWait(qulonglong milliseconds, const QString& /*label*/)
                            .arg(milliseconds));
         return;
     }
-    FSession.RecordWait(static_cast<qint64>(milliseconds));
+    FSession.RecordWait(static_cast<qint64>(milliseconds), ::CleanCause(CleanLabel(label)));
+}
+
+void TWaitService::SaveHistory()
+{
+    // What a caller may ask costs one save a tick at most: nothing is counted between ticks but clicks.
+    if (FSavedAtTick == FTicks)
+        return;
+    FSavedAtTick = FTicks;
+    if (!FSession.SaveHistory())
+        sendErrorReply(QStringLiteral("org.example.Quobble.Error.SaveFailed"), FSession.History().ErrorString());
 }
 
 void TWaitService::ToggleWaiting()
@@ -406,6 +417,7 @@ QVariantMap TWaitService::changedProperties(const TWaitingSnapshot& now) const
 
 void TWaitService::sessionTicked(const TWaitingSnapshot& snapshot)
 {
+    ++FTicks;
     if (!FRegistered)
         return;
     const QVariantMap changed = changedProperties(snapshot);

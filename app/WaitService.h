@@ -69,6 +69,7 @@ public slots:
     void EndWait(uint cookie);
     void RecordWait(qulonglong milliseconds, const QString& label);
     void ToggleWaiting();
+    void SaveHistory();
     void Activate(const QVariantMap& platformData);
 
 signals:
@@ -131,5 +132,7 @@ private:
     QHash<TWaitingUnion::TSource, uint> FCookies; // the cookie of each lease's source in the session
     uint FNextCookie = 1;
     TWaitingSnapshot FSignalled; // the properties as last signalled
+    quint64 FTicks = 0; // ticks that counted seconds
+    quint64 FSavedAtTick = ~quint64(0); // the tick of the last save a caller asked for
     bool FRegistered = false;
 };

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Unlicense
 # What the history costs the window, beside its baselines in one run: the longest stall of the event loop over a
 # minute that holds a save, and Exit, with 3 million days against an empty history (and two sizes between); then
-# the CPU of the window with History open over 20 years of days against the window alone, and History's opening.
+# the CPU of the window with History open over 20 years of days and their causes against the window alone, and
+# History's opening.
 # Usage: bench/history.sh [-b BUILD_DIR] [-r ROUNDS] [-c] [SECONDS]
 #   SECONDS: each side-by-side CPU sample (default 45); ROUNDS of it (default 3, the median ratio counts); -c: the
 #   CPU part alone.
@@ -19,7 +20,7 @@ while getopts "b:r:ch" option; do
         b) build_arg=$OPTARG ;;
         r) rounds=$OPTARG ;;
         c) cpu_only=1 ;;
-        *) sed -n '2,8s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
+        *) sed -n '2,9s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
     esac
 done
 [[ $rounds =~ ^[0-9]+$ && $rounds -ge 1 ]] || { echo "ROUNDS: a positive whole number." >&2; exit 2; }
@@ -41,7 +42,8 @@ bench_start_xvfb
 load=$(cut -d" " -f1-3 /proc/loadavg)
 
 # make_history FILE DAYS: DAYS consecutive days ending yesterday, or from 0001-01-01 when they reach further back,
-# with plausible figures (a working day's seconds, a share of them waited, some clicks).
+# with plausible figures (a working day's seconds, a share of them waited, some clicks); up to 20 years of them also
+# with their causes, ten a day that add up to the day's wasted seconds, in FILE.causes.
 make_history() {
     python3 - "$1" "$2" <<'PY'
 import datetime, random, sys
@@ -49,11 +51,25 @@ path, days = sys.argv[1], int(sys.argv[2])
 random.seed(days)
 last = datetime.date.today() - datetime.timedelta(days=1)
 first = max(datetime.date(1, 1, 1).toordinal(), last.toordinal() - days + 1)
+names = ["make", "cargo test", "apt", "npm install", "ctest", "ninja", "button", "switch", "docker build", "sleep"]
+names += ["tool-%d" % i for i in range(40)]
+causes = open(path + ".causes", "w") if days <= 7305 else None
+if causes:
+    causes.write("date,cause,wasted_seconds\n")
 with open(path, "w") as out:
     out.write("date,wasted_seconds,total_seconds,clicks\n")
     for ordinal in range(first, first + days):
         total = random.randint(1800, 36000)
-        out.write(f"{datetime.date.fromordinal(ordinal).isoformat()},{total * random.randint(1, 60) // 100},{total},{random.randint(0, 60)}\n")
+        wasted = total * random.randint(1, 60) // 100
+        date = datetime.date.fromordinal(ordinal).isoformat()
+        out.write(f"{date},{wasted},{total},{random.randint(0, 60)}\n")
+        if causes:
+            shares = {name: random.randint(1, 100) for name in random.sample(names, 10)}
+            given = 0
+            for index, name in enumerate(sorted(shares)):
+                count = wasted - given if index == 9 else wasted * shares[name] // sum(shares.values())
+                given += count
+                causes.write(f"{date},{name},{count}\n")
 PY
 }
 
@@ -79,6 +95,7 @@ fresh_home() {
     rm -rf "$home"
     mkdir -p "$home/config" "$home/data/Quobble"
     [[ $2 == empty ]] || cp "$scratch/$2.csv" "$home/data/Quobble/history.csv"
+    [[ ! -f $scratch/$2.csv.causes ]] || cp "$scratch/$2.csv.causes" "$home/data/Quobble/causes.csv"
     echo "$home"
 }
 

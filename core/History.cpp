@@ -2,155 +2,50 @@
 // Seconds and clicks given to their local dates, split at midnight; the history file's CSV text read and written.
 #include "core/History.h"
 
-#include <QStringDecoder>
-#include <array>
+#include "core/CsvText.h"
+
 #include <optional>
 
 namespace {
 
-constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
-
-// A count of the file: decimal digits only, at most MaxHistoryCount.
-std::optional<qint64> parseCount(QByteArrayView text)
-{
-    if (text.isEmpty() || text.size() > 15)
-        return std::nullopt;
-    qint64 value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-int digitsOf(QByteArrayView text)
-{
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// "2026-12-16", and only that form: the one the file is written in.
-QDate parseDate(QByteArrayView text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return QDate();
-    const int year = digitsOf(text.first(4));
-    const int month = digitsOf(text.sliced(5, 2));
-    const int day = digitsOf(text.sliced(8, 2));
-    if (year <= 0 || month < 0 || day < 0)
-        return QDate();
-    return QDate(year, month, day);
-}
-
-qint64 addCount(qint64 sum, qint64 count)
-{
-    return count > MaxHistoryCount - sum ? MaxHistoryCount : sum + count;
-}
-
-// The fields of one line as RFC 4180 reads them, each without its quotes; nothing when a quote is not closed or
-// something follows a closing quote. A line break inside quotes is not followed to the next line: a quote left open
-// by a hand edit would otherwise swallow every day after it.
-std::optional<std::array<QByteArray, 4>> fieldsOf(QByteArrayView line, char separator)
-{
-    std::array<QByteArray, 4> fields;
-    qsizetype count = 0;
-    qsizetype at = 0;
-    for (;;) {
-        if (count == qsizetype(fields.size()))
-            return std::nullopt;
-        QByteArray& field = fields[count++];
-        if (at < line.size() && line[at] == '"') {
-            for (++at;; ++at) {
-                if (at >= line.size())
-                    return std::nullopt;
-                if (line[at] != '"') {
-                    field += line[at];
-                } else if (at + 1 < line.size() && line[at + 1] == '"') {
-                    field += '"';
-                    ++at;
-                } else {
-                    ++at;
-                    break;
-                }
-            }
-            if (at < line.size() && line[at] != separator)
-                return std::nullopt;
-        } else {
-            const qsizetype end = line.indexOf(separator, at);
-            field = line.sliced(at, (end < 0 ? line.size() : end) - at).toByteArray();
-            at = end < 0 ? line.size() : end;
-        }
-        if (at >= line.size())
-            break;
-        ++at; // the separator
-    }
-    if (count != qsizetype(fields.size()))
-        return std::nullopt;
-    return fields;
-}
-
-QByteArrayView withoutByteOrderMarks(QByteArrayView line)
-{
-    while (line.startsWith(ByteOrderMark))
-        line = line.sliced(ByteOrderMark.size());
-    return line;
-}
-
 std::optional<std::pair<QDate, TDayFigures>> parseLine(QByteArrayView line, char separator)
 {
-    const auto fields = fieldsOf(line, separator);
-    if (!fields)
-        return std::nullopt;
-    const QDate date = parseDate((*fields)[0]);
-    const std::optional<qint64> wasted = parseCount((*fields)[1]);
-    const std::optional<qint64> total = parseCount((*fields)[2]);
-    const std::optional<qint64> clicks = parseCount((*fields)[3]);
+    // Most lines hold no quote: their fields are read where they lie, with nothing copied, which is most of what
+    // reading a large file costs.
+    QByteArrayView fields[4];
+    std::optional<QList<QByteArray>> quoted;
+    if (!line.contains('"')) {
+        qsizetype at = 0;
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype end = i < 3 ? line.indexOf(separator, at) : line.size();
+            if (end < 0 || (i == 3 && line.sliced(at).contains(separator)))
+                return std::nullopt;
+            fields[i] = line.sliced(at, end - at);
+            at = end + 1;
+        }
+    } else {
+        quoted = CsvFields(line, separator, 4);
+        if (!quoted)
+            return std::nullopt;
+        for (int i = 0; i < 4; ++i)
+            fields[i] = (*quoted)[i];
+    }
+    const QDate date = ParseIsoDate(fields[0]);
+    const std::optional<qint64> wasted = ParseCount(fields[1]);
+    const std::optional<qint64> total = ParseCount(fields[2]);
+    const std::optional<qint64> clicks = ParseCount(fields[3]);
     if (!date.isValid() || !wasted || !total || !clicks)
         return std::nullopt;
     return std::make_pair(date, TDayFigures {*wasted, *total, *clicks});
-}
-
-// The separator the first line names the columns with; nothing when it is not the header.
-std::optional<char> headerSeparator(QByteArrayView line)
-{
-    static const QList<QByteArray> names = THistoryText::Header.split(',');
-    for (const char separator : {',', ';', '\t'}) {
-        const auto fields = fieldsOf(line, separator);
-        if (!fields)
-            continue;
-        bool same = true;
-        for (qsizetype i = 0; i < names.size() && same; ++i)
-            same = QByteArrayView((*fields)[i]).trimmed().compare(names[i], Qt::CaseInsensitive) == 0;
-        if (same)
-            return separator;
-    }
-    return std::nullopt;
-}
-
-// A spreadsheet's "Unicode text" is UTF-16 with a byte order mark; its lines are read as the same characters in
-// UTF-8. Anything else is taken as it is.
-QByteArray asUtf8(const QByteArray& bytes)
-{
-    const bool little = bytes.startsWith("\xFF\xFE");
-    if (!little && !bytes.startsWith("\xFE\xFF"))
-        return bytes;
-    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    return QString(decoder.decode(bytes)).toUtf8();
 }
 
 } // namespace
 
 TDayFigures& TDayFigures::operator+=(const TDayFigures& other)
 {
-    Wasted = addCount(Wasted, other.Wasted);
-    Total = addCount(Total, other.Total);
-    Clicks = addCount(Clicks, other.Clicks);
+    Wasted = AddCount(Wasted, other.Wasted);
+    Total = AddCount(Total, other.Total);
+    Clicks = AddCount(Clicks, other.Clicks);
     return *this;
 }
 
@@ -246,7 +141,7 @@ const QByteArray THistoryText::Header = QByteArrayLiteral("date,wasted_seconds,t
 THistoryText THistoryText::Parse(const QByteArray& original)
 {
     THistoryText text;
-    const QByteArray bytes = asUtf8(original);
+    const QByteArray bytes = CsvAsUtf8(original);
     char separator = ',';
     for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
         qsizetype end = bytes.indexOf('\n', begin);
@@ -254,11 +149,11 @@ THistoryText THistoryText::Parse(const QByteArray& original)
             end = bytes.size();
         const QByteArrayView whole = QByteArrayView(bytes).sliced(begin, end - begin);
         begin = end + 1;
-        QByteArrayView line = withoutByteOrderMarks(whole);
+        QByteArrayView line = WithoutByteOrderMarks(whole);
         if (line.endsWith('\r'))
             line.chop(1);
         if (number == 0) {
-            if (const std::optional<char> named = headerSeparator(line)) {
+            if (const std::optional<char> named = CsvHeaderSeparator(line, Header)) {
                 separator = *named;
                 continue;
             }
@@ -282,27 +177,9 @@ THistoryText THistoryText::Parse(const QByteArray& original)
 
 namespace {
 
-void appendDigits(QByteArray& bytes, int value, int digits)
-{
-    char text[4];
-    for (int i = digits - 1; i >= 0; --i, value /= 10)
-        text[i] = char('0' + value % 10);
-    bytes.append(text, digits);
-}
-
 void appendDay(QByteArray& bytes, const QDate& date, const TDayFigures& figures, QByteArrayView lineEnd)
 {
-    // "2026-12-16": QDate::toString builds a QString through the locale's machinery, most of a large file's write.
-    // A year ISO form cannot write in four digits (a clock gone wild) goes through it all the same.
-    if (date.year() >= 1 && date.year() <= 9999) {
-        appendDigits(bytes, date.year(), 4);
-        bytes += '-';
-        appendDigits(bytes, date.month(), 2);
-        bytes += '-';
-        appendDigits(bytes, date.day(), 2);
-    } else {
-        bytes += date.toString(Qt::ISODate).toLatin1();
-    }
+    AppendIsoDate(bytes, date);
     for (const qint64 count : {figures.Wasted, figures.Total, figures.Clicks}) {
         bytes += ',';
         bytes += QByteArray::number(count);

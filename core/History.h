@@ -2,16 +2,14 @@
 // The per-day history: this run's seconds and clicks by the date they belong to, and the CSV text they are kept in.
 #pragma once
 
+#include "core/CsvText.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <map>
-
-// The largest count the history file holds: the reader takes numbers of up to 15 digits, and every sum stops here
-// instead of wrapping round, so whatever the program writes it can read back.
-constexpr qint64 MaxHistoryCount = 999'999'999'999'999;
 
 // What happened on one calendar day, over every run of the program.
 struct TDayFigures

@@ -6,6 +6,7 @@
 #include "platform/LockedFile.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -38,6 +39,36 @@ TRead readFile(const TLockedFile& file)
     return {std::move(text), QString()};
 }
 
+struct TCausesRead
+{
+    std::optional<TCausesText> Text;
+    QString Failure;
+};
+
+TCausesRead readCausesFile(const TLockedFile& file)
+{
+    if (const qint64 size = QFileInfo(file.FileName()).size(); size > THistoryStore::MaxCausesFileSize)
+        return {
+            std::nullopt,
+            QStringLiteral("it holds %1 MB, more than a record of causes the program keeps can; it is left as it is")
+                .arg(double(size) / 1e6, 0, 'f', 1)};
+    const std::optional<QByteArray> bytes = file.ReadWhole();
+    if (!bytes)
+        return {std::nullopt, file.ErrorString()};
+    return {TCausesText::Parse(*bytes), QString()};
+}
+
+QString causesFailure(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), reason);
+}
+
+TCauseDays addedCauses(TCauseDays days, const TCauseDays& more)
+{
+    AddCauseDays(days, more);
+    return days;
+}
+
 THistoryDays added(THistoryDays days, const THistoryDays& more)
 {
     for (auto day = more.begin(); day != more.end(); ++day)
@@ -49,6 +80,7 @@ THistoryDays added(THistoryDays days, const THistoryDays& more)
 
 THistoryStore::THistoryStore(QString fileName, TWallClock now)
     : FFileName(fileName.isEmpty() ? DataFolderPath() + QStringLiteral("/history.csv") : std::move(fileName))
+    , FCausesFileName(QFileInfo(FFileName).dir().filePath(QStringLiteral("causes.csv")))
     , FNow(now ? std::move(now) : TWallClock(&QDateTime::currentDateTime))
 { }
 
@@ -71,10 +103,19 @@ void THistoryStore::CountTick(const TWaitingUnion::TTick& tick, qint64 nowMs)
             lastEnd -= count * 1000;
         }
     }
-    for (const qint64 wastedEnd : tick.WastedEndsMs) {
+    for (qsizetype i = 0; i < tick.WastedEndsMs.size(); ++i) {
         // Every second the waiting hands out was counted by a tick, within the union's memory.
-        if (const QDate date = FCountedOn.DateOf(wastedEnd); date.isValid())
+        if (const QDate date = FCountedOn.DateOf(tick.WastedEndsMs[i]); date.isValid()) {
             FPending.AddWasted(date);
+            ++FPendingCauses[date][tick.WastedCauses.value(i, UnnamedCause)];
+        }
+    }
+    for (const auto& move : tick.Moved) {
+        if (const QDate date = FCountedOn.DateOf(move.EndMs); date.isValid()) {
+            TDayCauses& causes = FPendingCauses[date];
+            --causes[move.From];
+            ++causes[move.To];
+        }
     }
     FCountedOn.ForgetBefore(nowMs - TWaitingUnion::MemoryMs - 60'000);
 }
@@ -84,26 +125,54 @@ void THistoryStore::CountClick()
     FPending.AddClick(FNow());
 }
 
-THistoryStore::TSaveResult
-THistoryStore::write(const QString& fileName, const THistoryDays& days, std::chrono::milliseconds patience)
+QString THistoryStore::writeCauses(const QString& causesFileName,
+                                   const TCauseDays& causes,
+                                   std::chrono::milliseconds patience,
+                                   TCausesText& written)
+{
+    TLockedFile file(causesFileName);
+    if (const qint64 size = QFileInfo(causesFileName).size(); size > MaxCausesFileSize)
+        return causesFailure(causesFileName, readCausesFile(file).Failure);
+    // Only a copy that holds the history file's lock writes causes: this lock is free but for a moment.
+    if (!file.Lock(patience))
+        return causesFailure(causesFileName, file.ErrorString());
+    TCausesRead read = readCausesFile(file);
+    if (!read.Text)
+        return causesFailure(causesFileName, read.Failure);
+    read.Text->Add(causes);
+    if (!file.ReplaceWhole(read.Text->Bytes()))
+        return causesFailure(causesFileName, file.ErrorString());
+    written = std::move(*read.Text);
+    return QString();
+}
+
+THistoryStore::TSaveResult THistoryStore::write(const QString& fileName,
+                                                const THistoryDays& days,
+                                                const QString& causesFileName,
+                                                const TCauseDays& causes,
+                                                std::chrono::milliseconds patience)
 {
     TLockedFile file(fileName);
     // Refused before the lock is taken: another running copy is not kept waiting for a file nobody writes.
     if (const qint64 size = QFileInfo(fileName).size(); size > MaxFileSize)
-        return {readFile(file).Failure, false, {}};
+        return {readFile(file).Failure, false, {}, {}, {}};
     if (!file.Lock(patience))
-        return {file.ErrorString(), file.Busy(), {}};
+        return {file.ErrorString(), file.Busy(), {}, {}, {}};
     // Another running copy may have added its seconds since this one last read: they are kept, and this run's added.
     TRead read = readFile(file);
     if (!read.Text)
-        return {read.Failure, false, {}};
+        return {read.Failure, false, {}, {}, {}};
     read.Text->Add(days);
     // Never written larger than it would be read.
     if (read.Text->Days().size() > MaxDays)
-        return {tooLarge(QStringLiteral("%1 days with this run's").arg(read.Text->Days().size())), false, {}};
+        return {tooLarge(QStringLiteral("%1 days with this run's").arg(read.Text->Days().size())), false, {}, {}, {}};
     if (!file.ReplaceWhole(read.Text->Bytes()))
-        return {file.ErrorString(), false, {}};
-    return {QString(), false, std::move(*read.Text)};
+        return {file.ErrorString(), false, {}, {}, {}};
+    TSaveResult result {QString(), false, std::move(*read.Text), {}, {}};
+    // After the days: causes that fail to be written wait for the next save, and are never added twice.
+    if (!causes.isEmpty())
+        result.CausesFailure = writeCauses(causesFileName, causes, patience, result.Causes);
+    return result;
 }
 
 void THistoryStore::StartSave(std::function<void(const QString& failure)> finished)
@@ -114,17 +183,20 @@ void THistoryStore::StartSave(std::function<void(const QString& failure)> finish
             return;
         finishSave();
     }
-    if (FPending.IsEmpty() && FSaving.isEmpty())
+    if (FPending.IsEmpty() && FSaving.isEmpty() && FPendingCauses.isEmpty() && FSavingCauses.isEmpty())
         return;
     FSaving = added(FSaving, FPending.Days());
     FPending.Clear();
+    FSavingCauses = addedCauses(FSavingCauses, std::exchange(FPendingCauses, {}));
     FFinished = std::move(finished);
-    FSave = std::async(std::launch::async, [this, fileName = FFileName, days = FSaving] {
-        TSaveResult result = write(fileName, days, LockPatience);
-        QMetaObject::invokeMethod(
-            &FReceiver, [this] { finishSave(); }, Qt::QueuedConnection);
-        return result;
-    });
+    FSave = std::async(
+        std::launch::async,
+        [this, fileName = FFileName, days = FSaving, causesFileName = FCausesFileName, causes = FSavingCauses] {
+            TSaveResult result = write(fileName, days, causesFileName, causes, LockPatience);
+            QMetaObject::invokeMethod(
+                &FReceiver, [this] { finishSave(); }, Qt::QueuedConnection);
+            return result;
+        });
 }
 
 void THistoryStore::finishSave()
@@ -132,14 +204,29 @@ void THistoryStore::finishSave()
     if (!FSave.valid() || FSave.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     TSaveResult result = FSave.get();
-    FError = result.Failure;
-    if (result.Failure.isEmpty()) {
-        FSaving.clear();
-        setRead(std::move(result.Text), QString());
-    }
+    const bool busy = result.Busy;
+    takeResult(std::move(result));
     // A busy lock is no failure: the figures wait for the next save.
     if (const auto finished = std::exchange(FFinished, {}))
-        finished(result.Busy ? QString() : result.Failure);
+        finished(busy ? QString() : FError);
+}
+
+void THistoryStore::takeResult(TSaveResult result)
+{
+    FError = result.Failure;
+    if (!result.Failure.isEmpty())
+        return;
+    FSaving.clear();
+    if (result.CausesFailure && result.CausesFailure->isEmpty()) {
+        FSavingCauses.clear();
+        FLastReadCauses = std::move(result.Causes);
+        FCausesReadFailure.clear();
+    }
+    if (result.CausesFailure && !result.CausesFailure->isEmpty()) {
+        FError = *result.CausesFailure;
+        FCausesReadFailure = FError;
+    }
+    setRead(std::move(result.Text), QString());
 }
 
 bool THistoryStore::Save()
@@ -148,17 +235,13 @@ bool THistoryStore::Save()
         FSave.wait();
         finishSave();
     }
-    if (FPending.IsEmpty() && FSaving.isEmpty())
+    if (FPending.IsEmpty() && FSaving.isEmpty() && FPendingCauses.isEmpty() && FSavingCauses.isEmpty())
         return true;
     FSaving = added(FSaving, FPending.Days());
     FPending.Clear();
-    TSaveResult result = write(FFileName, FSaving, LockPatience);
-    FError = result.Failure;
-    if (!FError.isEmpty())
-        return false;
-    FSaving.clear();
-    setRead(std::move(result.Text), QString());
-    return true;
+    FSavingCauses = addedCauses(FSavingCauses, std::exchange(FPendingCauses, {}));
+    takeResult(write(FFileName, FSaving, FCausesFileName, FSavingCauses, LockPatience));
+    return FError.isEmpty();
 }
 
 void THistoryStore::setRead(THistoryText text, QString failure)
@@ -175,6 +258,9 @@ void THistoryStore::readOnce()
     if (FRead || FSave.valid())
         return;
     TRead read = readFile(TLockedFile(FFileName));
+    TCausesRead causes = readCausesFile(TLockedFile(FCausesFileName));
+    FLastReadCauses = causes.Text.value_or(TCausesText());
+    FCausesReadFailure = causes.Failure.isEmpty() ? QString() : causesFailure(FCausesFileName, causes.Failure);
     setRead(read.Text.value_or(THistoryText()), read.Failure);
 }
 
@@ -223,4 +309,43 @@ QString THistoryStore::ReadFailure()
 QByteArray THistoryStore::Csv()
 {
     return THistoryText::ExportBytes(Days());
+}
+
+TCauseDays THistoryStore::Causes()
+{
+    readOnce();
+    TCauseDays causes = addedCauses(addedCauses(FLastReadCauses.Days(), FSavingCauses), FPendingCauses);
+    // Only the days this run adds to change; the rest stay shared with the record read.
+    for (const TCauseDays* unsaved : {&FSavingCauses, &FPendingCauses}) {
+        for (auto day = unsaved->begin(); day != unsaved->end(); ++day) {
+            const auto changed = causes.find(day.key());
+            if (changed == causes.end())
+                continue;
+            KeepLargestCauses(*changed);
+            if (changed->isEmpty())
+                causes.erase(changed);
+        }
+    }
+    return causes;
+}
+
+TDayCauses THistoryStore::DayCauses(const QDate& date)
+{
+    readOnce();
+    TDayCauses causes = FLastReadCauses.Days().value(date);
+    AddCauses(causes, FSavingCauses.value(date));
+    AddCauses(causes, FPendingCauses.value(date));
+    KeepLargestCauses(causes);
+    return causes;
+}
+
+QString THistoryStore::CausesReadFailure()
+{
+    readOnce();
+    return FCausesReadFailure;
+}
+
+QByteArray THistoryStore::CausesCsv()
+{
+    return TCausesText::ExportBytes(Causes());
 }

@@ -3,6 +3,7 @@
 // only when needed.
 #pragma once
 
+#include "core/Causes.h"
 #include "core/History.h"
 #include "core/Waiting.h"
 
@@ -20,6 +21,11 @@
 // A file too large to be a real record (more days than 1900 to 2200 hold, or more bytes than those days take at
 // their widest, notes beside them included) is refused: it is neither read nor written, and saving to it fails with
 // that reason.
+//
+// The causes of the wasted seconds go beside it, into causes.csv in the same folder (TCausesText), in the same save
+// and under the history file's lock, so the two never part: the causes of a day add up to its wasted seconds. A causes
+// file that cannot be written (too large, unreadable) does not stop the history's save: its figures wait for a save
+// that can write them.
 class THistoryStore
 {
 public:
@@ -32,6 +38,9 @@ public:
     // How long a save waits for another running copy's write to the file, longer than the largest file it accepts
     // takes to write; a lock held longer is no longer a write in progress.
     static constexpr std::chrono::milliseconds LockPatience {5000};
+    // A causes file larger than this is refused as the history file is: fifty causes a day with long names for
+    // twenty years stay well below it.
+    static constexpr qint64 MaxCausesFileSize = 64 * 1024 * 1024;
 
     // The file is $XDG_DATA_HOME/Quobble/history.csv unless one is given; the wall clock names the dates.
     explicit THistoryStore(QString fileName = QString(), TWallClock now = {});
@@ -41,6 +50,8 @@ public:
     THistoryStore& operator=(const THistoryStore&) = delete;
 
     const QString& FileName() const { return FFileName; }
+    // causes.csv beside the history file.
+    const QString& CausesFileName() const { return FCausesFileName; }
 
     // The seconds a tick counted on the dates they ended on, and those of this run's seconds it made wasted, each on
     // the date it was counted on; nowMs is the reading of the tick's clock when it counted them.
@@ -75,15 +86,36 @@ public:
     // The days as an export writes them (THistoryText::ExportBytes).
     QByteArray Csv();
 
+    // The causes as the causes file held them when last read, with this run's unsaved ones added.
+    TCauseDays Causes();
+    // One day of Causes(), without copying the rest.
+    TDayCauses DayCauses(const QDate& date);
+    // Why the causes file could not be read, if it could not.
+    QString CausesReadFailure();
+    // The causes as an export writes them (TCausesText::ExportBytes).
+    QByteArray CausesCsv();
+
 private:
     struct TSaveResult
     {
         QString Failure; // empty when saved
         bool Busy = false; // another writer held the lock throughout
         THistoryText Text; // what the file holds now, when saved
+        std::optional<QString> CausesFailure; // when causes were to be saved: empty when saved
+        TCausesText Causes; // what the causes file holds now, when saved
     };
 
-    static TSaveResult write(const QString& fileName, const THistoryDays& days, std::chrono::milliseconds patience);
+    static TSaveResult write(const QString& fileName,
+                             const THistoryDays& days,
+                             const QString& causesFileName,
+                             const TCauseDays& causes,
+                             std::chrono::milliseconds patience);
+    // Adds causes to the causes file while the history file's lock is held; the reason when it fails.
+    static QString writeCauses(const QString& causesFileName,
+                               const TCauseDays& causes,
+                               std::chrono::milliseconds patience,
+                               TCausesText& written);
+    void takeResult(TSaveResult result);
     void readOnce();
     // Takes the result of the save under way, once it is ready.
     void finishSave();
@@ -91,10 +123,15 @@ private:
     void setRead(THistoryText text, QString failure);
 
     QString FFileName;
+    QString FCausesFileName;
     TWallClock FNow;
     THistoryRecord FPending;
     TCountedDates FCountedOn; // the dates this run's seconds were counted on, while they may still become wasted
     THistoryDays FSaving; // handed to a save that has not succeeded yet
+    TCauseDays FPendingCauses; // this run's causes not handed to a save; a count moved away may be below zero
+    TCauseDays FSavingCauses;
+    TCausesText FLastReadCauses;
+    QString FCausesReadFailure;
     std::future<TSaveResult> FSave;
     std::function<void(const QString&)> FFinished;
     QObject FReceiver; // where the save's thread posts its end

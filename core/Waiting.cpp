@@ -8,23 +8,25 @@
 namespace {
 
 constexpr qint64 SecondMs = 1000;
+// The button began after any wait: a second a wait covers is never the button's.
+constexpr qint64 ButtonBeganMs = std::numeric_limits<qint64>::max();
 
 } // namespace
 
 TWaitingUnion::TWaitingUnion(qint64 startMs) : FStartMs(startMs), FSeconds(startMs), FCountedMs(startMs) { }
 
-TWaitingUnion::TSource TWaitingUnion::Begin(qint64 nowMs)
+TWaitingUnion::TSource TWaitingUnion::Begin(qint64 nowMs, const QString& cause)
 {
     const TSource source = FNextSource++;
-    FOpen.insert(source, TOpen {nowMs, nowMs, false});
+    FOpen.insert(source, TOpen {nowMs, nowMs, false, nowMs, cause});
     ++FRunning;
     return source;
 }
 
 bool TWaitingUnion::End(TSource source, qint64 nowMs)
 {
-    const auto open = FOpen.constFind(source);
-    if (open == FOpen.constEnd())
+    const auto open = FOpen.find(source);
+    if (open == FOpen.end())
         return false;
     coverOpen(*open, nowMs);
     if (!open->Held)
@@ -59,15 +61,23 @@ bool TWaitingUnion::IsHeld(TSource source) const
     return open != FOpen.constEnd() && open->Held;
 }
 
-void TWaitingUnion::coverOpen(const TOpen& open, qint64 toMs)
+void TWaitingUnion::coverOpen(TOpen& open, qint64 toMs)
 {
-    if (!open.Held)
-        cover(open.FromMs, std::min(toMs, open.BeganMs + LongestWaitMs));
+    if (open.Held)
+        return;
+    // What it covered already is not covered again: a wait open for hours costs a tick no more than a new one.
+    const qint64 fromMs = std::max(open.FromMs, open.CoveredToMs);
+    toMs = std::min(toMs, open.BeganMs + LongestWaitMs);
+    if (toMs <= fromMs)
+        return;
+    cover(fromMs, toMs, open.BeganMs, open.Cause);
+    open.CoveredToMs = toMs;
 }
 
-void TWaitingUnion::Record(qint64 nowMs, qint64 durationMs)
+void TWaitingUnion::Record(qint64 nowMs, qint64 durationMs, const QString& cause)
 {
-    cover(nowMs - std::clamp<qint64>(durationMs, 0, LongestRecordMs), nowMs);
+    const qint64 beganMs = nowMs - std::clamp<qint64>(durationMs, 0, LongestRecordMs);
+    cover(beganMs, nowMs, beganMs, cause);
 }
 
 TWaitingUnion::TTick TWaitingUnion::Tick(qint64 nowMs)
@@ -77,8 +87,7 @@ TWaitingUnion::TTick TWaitingUnion::Tick(qint64 nowMs)
     const qint64 countedMs = FCountedMs + tick.Seconds * SecondMs;
     tick.EndMs = countedMs;
     // What waits now waits on to the end of the seconds this tick counts (a tick may come a little early).
-    // Every source that waits now covers from its start to now: together, from the earliest start.
-    qint64 earliestFrom = std::numeric_limits<qint64>::max();
+    const qint64 waitedToMs = std::max(nowMs, countedMs);
     for (auto open = FOpen.begin(); open != FOpen.end();) {
         if (nowMs - open->BeganMs >= LongestWaitMs) {
             coverOpen(*open, open->BeganMs + LongestWaitMs);
@@ -88,14 +97,14 @@ TWaitingUnion::TTick TWaitingUnion::Tick(qint64 nowMs)
             open = FOpen.erase(open);
             continue;
         }
-        if (!open->Held)
-            earliestFrom = std::min(earliestFrom, open->FromMs);
+        if (!open->Held && waitedToMs > std::max(open->FromMs, open->CoveredToMs)) {
+            cover(std::max(open->FromMs, open->CoveredToMs), waitedToMs, open->BeganMs, open->Cause);
+            open->CoveredToMs = waitedToMs;
+        }
         ++open;
     }
-    if (FRunning > 0)
-        cover(earliestFrom, std::max(nowMs, countedMs));
     if (FHeld)
-        cover(FCountedMs, countedMs);
+        cover(FCountedMs, countedMs, ButtonBeganMs, ButtonCause);
 
     for (qint64 slotEnd = FCountedMs + SecondMs; slotEnd <= countedMs; slotEnd += SecondMs) {
         const qint64 covered = coveredWithin(slotEnd - SecondMs, slotEnd);
@@ -121,16 +130,36 @@ TWaitingUnion::TTick TWaitingUnion::Tick(qint64 nowMs)
         ++FWastedCount;
         tick.WastedEndsMs.append(FStartMs + slot * SecondMs);
     }
-    std::sort(tick.WastedEndsMs.begin(), tick.WastedEndsMs.end());
+    if (tick.WastedEndsMs.size() > 1)
+        std::sort(tick.WastedEndsMs.begin(), tick.WastedEndsMs.end());
+    tick.WastedCauses.reserve(tick.WastedEndsMs.size());
+    for (const qint64 end : std::as_const(tick.WastedEndsMs)) {
+        const TCauseSpan* owner = causeOf(end);
+        const QString& cause = owner ? owner->Cause : UnnamedCause;
+        tick.WastedCauses.append(cause);
+        const qint64 slot = (end - FStartMs) / SecondMs;
+        auto before = FOwners.lower_bound(slot);
+        if (before != FOwners.begin() && std::prev(before)->second.EndMs == slot
+            && std::prev(before)->second.Cause == cause
+            && std::prev(before)->second.BeganMs == (owner ? owner->BeganMs : ButtonBeganMs))
+            std::prev(before)->second.EndMs = slot + 1;
+        else
+            FOwners.emplace(slot, TCauseSpan {slot + 1, owner ? owner->BeganMs : ButtonBeganMs, cause});
+    }
+    tick.Moved = std::exchange(FMoved, {});
     forgetBefore(nowMs - MemoryMs);
     return tick;
 }
 
-void TWaitingUnion::cover(qint64 fromMs, qint64 toMs)
+void TWaitingUnion::cover(qint64 fromMs, qint64 toMs, qint64 beganMs, const QString& cause)
 {
     fromMs = std::max(fromMs, FStartMs);
     if (toMs <= fromMs)
         return;
+    paintCause(fromMs, toMs, beganMs, cause);
+    if (fromMs < FCountedMs && !FOwners.empty())
+        takeWasted((fromMs - FStartMs) / SecondMs + 1, (std::min(toMs, FCountedMs) - FStartMs - 1) / SecondMs + 2,
+                   beganMs, cause);
     auto span = FUnion.upper_bound(fromMs);
     if (span != FUnion.begin() && std::prev(span)->second >= fromMs)
         --span;
@@ -148,6 +177,99 @@ void TWaitingUnion::cover(qint64 fromMs, qint64 toMs)
     if (gapFrom < toMs)
         measureCounted(gapFrom, toMs);
     FUnion.emplace(start, end);
+}
+
+void TWaitingUnion::splitCauseAt(qint64 ms)
+{
+    auto span = FCauses.upper_bound(ms);
+    if (span == FCauses.begin())
+        return;
+    --span;
+    if (span->first < ms && ms < span->second.EndMs) {
+        TCauseSpan after = span->second;
+        span->second.EndMs = ms;
+        FCauses.emplace(ms, std::move(after));
+    }
+}
+
+void TWaitingUnion::paintCause(qint64 fromMs, qint64 toMs, qint64 beganMs, const QString& cause)
+{
+    splitCauseAt(fromMs);
+    splitCauseAt(toMs);
+    qint64 at = fromMs;
+    auto span = FCauses.lower_bound(fromMs);
+    while (at < toMs) {
+        if (span == FCauses.end() || span->first > at) {
+            const qint64 gapEnd = span == FCauses.end() ? toMs : std::min(toMs, span->first);
+            FCauses.emplace_hint(span, at, TCauseSpan {gapEnd, beganMs, cause});
+            at = gapEnd;
+            continue;
+        }
+        // Whichever began first keeps the span; of two that began together, the one that had it.
+        if (beganMs < span->second.BeganMs) {
+            span->second.BeganMs = beganMs;
+            span->second.Cause = cause;
+        }
+        at = span->second.EndMs;
+        ++span;
+    }
+    // Neighbours of one source become one span, so a long wait stays one however many ticks it was covered in.
+    auto merge = FCauses.lower_bound(fromMs);
+    if (merge != FCauses.begin())
+        --merge;
+    while (merge != FCauses.end() && merge->first <= toMs) {
+        const auto next = std::next(merge);
+        if (next != FCauses.end() && next->first == merge->second.EndMs && next->second.BeganMs == merge->second.BeganMs
+            && next->second.Cause == merge->second.Cause) {
+            merge->second.EndMs = next->second.EndMs;
+            FCauses.erase(next);
+        } else {
+            merge = next;
+        }
+    }
+}
+
+const TWaitingUnion::TCauseSpan* TWaitingUnion::causeOf(qint64 slotEndMs) const
+{
+    const qint64 slotStartMs = slotEndMs - SecondMs;
+    auto span = FCauses.upper_bound(slotStartMs);
+    if (span != FCauses.begin() && std::prev(span)->second.EndMs > slotStartMs)
+        --span;
+    const TCauseSpan* first = nullptr;
+    for (; span != FCauses.end() && span->first < slotEndMs; ++span) {
+        if (!first || span->second.BeganMs < first->BeganMs)
+            first = &span->second;
+    }
+    return first;
+}
+
+void TWaitingUnion::takeWasted(qint64 firstSlot, qint64 pastSlot, qint64 beganMs, const QString& cause)
+{
+    auto run = FOwners.upper_bound(firstSlot);
+    if (run != FOwners.begin() && std::prev(run)->second.EndMs > firstSlot)
+        --run;
+    while (run != FOwners.end() && run->first < pastSlot) {
+        if (beganMs >= run->second.BeganMs) {
+            ++run;
+            continue;
+        }
+        // The part of the run inside the range changes hands; what lies outside it keeps its cause.
+        if (run->first < firstSlot) {
+            TCauseSpan rest = run->second;
+            run->second.EndMs = firstSlot;
+            run = FOwners.emplace_hint(std::next(run), firstSlot, std::move(rest));
+        }
+        if (run->second.EndMs > pastSlot)
+            FOwners.emplace_hint(std::next(run), pastSlot, run->second);
+        run->second.EndMs = std::min(run->second.EndMs, pastSlot);
+        for (qint64 slot = run->first; slot < run->second.EndMs; ++slot) {
+            if (isWasted(slot))
+                FMoved.append({FStartMs + slot * SecondMs, run->second.Cause, cause});
+        }
+        run->second.BeganMs = beganMs;
+        run->second.Cause = cause;
+        ++run;
+    }
 }
 
 void TWaitingUnion::measureCounted(qint64 fromMs, qint64 toMs)
@@ -201,6 +323,10 @@ void TWaitingUnion::forgetBefore(qint64 ms)
 {
     while (!FUnion.empty() && FUnion.begin()->second <= ms)
         FUnion.erase(FUnion.begin());
+    while (!FCauses.empty() && FCauses.begin()->second.EndMs <= ms)
+        FCauses.erase(FCauses.begin());
+    while (!FOwners.empty() && FOwners.begin()->second.EndMs <= (ms - FStartMs) / SecondMs)
+        FOwners.erase(FOwners.begin());
     const qint64 oldestSlot = (ms - FStartMs) / SecondMs;
     // Seconds covered in part that long ago are not handed out any more; what their measure adds still goes to
     // newer ones.

@@ -55,9 +55,9 @@ QStringList TWaitingSession::Labels() const
 {
     QStringList labels;
     if (ButtonHeld())
-        labels << QStringLiteral("button");
+        labels << ButtonCause;
     if (SwitchedOn() && !FTime.IsHeld(FSwitch))
-        labels << QStringLiteral("switch");
+        labels << SwitchCause;
     for (const auto& [source, label] : FLabels) {
         if (!FTime.IsHeld(source))
             labels << label;
@@ -125,7 +125,7 @@ bool TWaitingSession::ToggleSwitch()
         FTime.End(FSwitch, FClock());
         FSwitch = 0;
     } else {
-        FSwitch = FTime.Begin(FClock());
+        FSwitch = FTime.Begin(FClock(), SwitchCause);
     }
     emit WaitsChanged();
     emit SwitchChanged(FSwitch != 0);
@@ -134,7 +134,7 @@ bool TWaitingSession::ToggleSwitch()
 
 TWaitingUnion::TSource TWaitingSession::BeginWait(const QString& label)
 {
-    const TWaitingUnion::TSource source = FTime.Begin(FClock());
+    const TWaitingUnion::TSource source = FTime.Begin(FClock(), CleanCause(label));
     FLabels.emplace(source, label);
     emit WaitsChanged();
     return source;
@@ -158,9 +158,9 @@ void TWaitingSession::HoldWait(TWaitingUnion::TSource source, bool held)
     emit WaitsChanged();
 }
 
-void TWaitingSession::RecordWait(qint64 milliseconds)
+void TWaitingSession::RecordWait(qint64 milliseconds, const QString& cause)
 {
-    FTime.Record(FClock(), milliseconds);
+    FTime.Record(FClock(), milliseconds, cause);
 }
 
 void TWaitingSession::Tick()

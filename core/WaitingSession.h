@@ -87,15 +87,16 @@ public:
     // The switch: starts waiting, or stops the waiting it started. True when it is now on.
     bool ToggleSwitch();
 
-    // Waits of other programs, counted with the button's by one rule.
+    // Waits of other programs, counted with the button's by one rule. The label, as cleaned, names the wait while it
+    // waits, and is its cause.
     TWaitingUnion::TSource BeginWait(const QString& label);
     // False for a wait that is unknown or over.
     bool EndWait(TWaitingUnion::TSource source);
     // A wait whose process is stopped is not counted from the tick that finds it stopped (the seconds since the tick
     // before); one that runs again is counted from now.
     void HoldWait(TWaitingUnion::TSource source, bool held);
-    // A wait of milliseconds that ended just now.
-    void RecordWait(qint64 milliseconds);
+    // A wait of milliseconds that ended just now, for the cause given.
+    void RecordWait(qint64 milliseconds, const QString& cause = UnnamedCause);
 
     THistoryStore& History() { return FHistory; }
     // Adds what is unsaved to the history file now (the close); a failure is said as any save's is. False when

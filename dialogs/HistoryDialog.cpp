@@ -4,11 +4,13 @@
 
 #include "controls/FormDesign.h"
 #include "core/Counting.h"
+#include "dialogs/CausesView.h"
 #include "dialogs/HistoryModel.h"
 #include "platform/LockedFile.h"
 #include "platform/ShellOpen.h"
 #include "ui_HistoryDialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -18,7 +20,9 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -37,6 +41,8 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     , ui(std::make_unique<Ui::THistoryDialog>())
     , FModel(new THistoryModel(this))
     , FSorted(new QSortFilterProxyModel(this))
+    , FTabs(new QTabWidget(this))
+    , FCausesView(new TCausesView(this))
 {
     ui->setupUi(this);
     // Not the main window's child: the window manager keeps a child above its parent, and the always-on-top main
@@ -59,6 +65,14 @@ THistoryDialog::THistoryDialog(QWidget* owner)
     // Newest first, as a person looks for today.
     ui->Table->sortByColumn(THistoryModel::hcDate, Qt::DescendingOrder);
 
+    // The days and their causes share the room below the chart, so the window needs no more of the screen than it did.
+    FTabs->setObjectName(QStringLiteral("Tabs"));
+    FTabs->setDocumentMode(true);
+    qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(ui->Table), FTabs);
+    FTabs->addTab(ui->Table, QStringLiteral("&Days"));
+    FTabs->addTab(FCausesView, QStringLiteral("What &kept you waiting"));
+    FTabs->setTabVisible(1, false);
+    connect(FCausesView, &TCausesView::ExportRequested, this, &THistoryDialog::ExportCauses);
     connect(ui->ExportButton, &QPushButton::clicked, this, &THistoryDialog::Export);
     connect(ui->OpenFolderButton, &QPushButton::clicked, this, &THistoryDialog::OpenFolder);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::close);
@@ -110,6 +124,18 @@ void THistoryDialog::SetDays(const THistoryDays& days, int limit, const QDate& t
     FModel->SetLimit(limit);
     FModel->SetDays(days);
     fitColumns();
+    if (FCauses)
+        FCausesView->SetRecord(days, FCauses(), today);
+}
+
+void THistoryDialog::SetCausesSource(std::function<TCauseDays()> causes,
+                                     std::function<TDayCauses(const QDate&)> dayCauses,
+                                     std::function<QByteArray()> csv)
+{
+    FCauses = std::move(causes);
+    FDayCauses = std::move(dayCauses);
+    FCausesCsv = std::move(csv);
+    FTabs->setTabVisible(1, bool(FCauses));
 }
 
 void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
@@ -123,6 +149,8 @@ void THistoryDialog::SetDay(const QDate& date, const TDayFigures& figures)
         FAllButToday += SumOfDays(FDays, FToday.addDays(1), QDate(9999, 12, 31));
     }
     showTotals();
+    if (FDayCauses && date == FToday)
+        FCausesView->SetToday(figures, FDayCauses(date));
     ui->Chart->SetDay(date, figures);
     FModel->SetDay(date, figures);
     // Refitted only when a text grows longer than the widest (today's total is often the largest of a short record).
@@ -267,7 +295,16 @@ void THistoryDialog::showEvent(QShowEvent* event)
 
 bool THistoryDialog::ExportTo(const QString& path)
 {
-    const QByteArray bytes = FCsv ? FCsv() : THistoryText::ExportBytes({});
+    return writeExport(path, FCsv ? FCsv() : THistoryText::ExportBytes({}));
+}
+
+bool THistoryDialog::ExportCausesTo(const QString& path)
+{
+    return writeExport(path, FCausesCsv ? FCausesCsv() : TCausesText::ExportBytes({}));
+}
+
+bool THistoryDialog::writeExport(const QString& path, const QByteArray& bytes)
+{
     const QString failure = SaveWhole(path, bytes);
     if (failure.isEmpty())
         return true;
@@ -286,6 +323,19 @@ void THistoryDialog::Export()
     chooser->setWindowModality(Qt::WindowModal);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser, &QFileDialog::fileSelected, this, &THistoryDialog::ExportTo);
+    chooser->open();
+}
+
+void THistoryDialog::ExportCauses()
+{
+    auto* chooser = new QFileDialog(this, QStringLiteral("Export Causes"),
+                                    QDir::home().filePath(QStringLiteral("quobble-causes.csv")),
+                                    QStringLiteral("CSV files (*.csv);;All files (*)"));
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setDefaultSuffix(QStringLiteral("csv"));
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &QFileDialog::fileSelected, this, &THistoryDialog::ExportCausesTo);
     chooser->open();
 }
 

@@ -2,6 +2,7 @@
 // THistoryDialog, the History window.
 #pragma once
 
+#include "core/Causes.h"
 #include "core/History.h"
 
 #include <QDialog>
@@ -11,6 +12,8 @@
 
 class QLabel;
 class QSortFilterProxyModel;
+class QTabWidget;
+class TCausesView;
 class THistoryModel;
 
 namespace Ui {
@@ -40,11 +43,19 @@ public:
     void SetUnread(qsizetype lines, const QString& failure);
     // The text Export writes, and the folder Open Folder opens.
     void SetSource(std::function<QByteArray()> csv, const QString& folder);
+    // Where "What kept you waiting" takes the causes from: every day's, when the days are set; one day's, when a day
+    // changes; and the text Export Causes writes. Without it the section is not shown.
+    void SetCausesSource(std::function<TCauseDays()> causes,
+                         std::function<TDayCauses(const QDate&)> dayCauses,
+                         std::function<QByteArray()> csv);
+    TCausesView* CausesView() const { return FCausesView; }
 
     // Writes the history as CSV to path, through a temporary copy that replaces the file only once complete; a
     // failure leaves the file as it was, is reported in a message box, "Unable to write to <path>: <reason>", and
     // gives false.
     bool ExportTo(const QString& path);
+    // The same for the causes.
+    bool ExportCausesTo(const QString& path);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -52,6 +63,8 @@ protected:
 
 private:
     void Export();
+    void ExportCauses();
+    bool writeExport(const QString& path, const QByteArray& bytes);
     void OpenFolder();
     void buildTotals();
     void showTotals();
@@ -69,6 +82,11 @@ private:
     QString FWidestShare; // the longest share text in the table
     std::function<QByteArray()> FCsv;
     QString FFolder;
+    QTabWidget* FTabs; // every day, and what kept the person waiting
+    TCausesView* FCausesView;
+    std::function<TCauseDays()> FCauses;
+    std::function<TDayCauses(const QDate&)> FDayCauses;
+    std::function<QByteArray()> FCausesCsv;
     QPointer<QWidget> FOwner;
     bool FPlaced = false; // shown once: the place is the person's from then on
 };

@@ -3,7 +3,7 @@
 # The real program as a screen reader sees it: on a private session bus with the accessibility bus running, its
 # window is read through AT-SPI (what Orca reads): the three values with what each one is, the button's caption,
 # the bar's value; then again while the button is held. The day's waiting is then in history.csv and, after a
-# restart, in the History dialog.
+# restart, in the History dialog, with what kept the user waiting.
 # usage: e2e_atspi.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
@@ -82,4 +82,8 @@ shown=$(seconds_of "$(described "Today, Wasted")")
 ((shown >= wasted)) || fail "the History dialog shows $(described "Today, Wasted") wasted today, the file $wasted s"
 grep -q "^table cell|$today|" "$work/tree" || fail "the table has no row for $today"
 echo "History dialog: today $(described "Today, Wasted") wasted of $(described "Today, Total"), a row for $today"
+# The button held before was today's only cause: "What kept you waiting" reads it as a whole row.
+grep -q "^table cell|button|button, [0-9][0-9]h [0-9][0-9]m [0-9][0-9]s, 100% of the wasted time|" "$work/tree" ||
+    fail "no row for the button under What kept you waiting: $(grep '^table cell' "$work/tree" | head -5)"
+echo "What kept you waiting: $(grep -m1 '^table cell|button|' "$work/tree" | cut -d'|' -f3)"
 echo PASS

@@ -95,7 +95,7 @@ expect_stopped "a background write under tostop"
 ! pane_shows '^written' || fail_with_pane "the write went through under tostop"
 type_line 'fg'
 poll 3 pane_shows '^written' || fail_with_pane "the write did not go through after fg"
-expect_counted_again "the write after fg" "sh -c echo written; sleep 30"
+expect_counted_again "the write after fg" "sh"
 terminal send-keys -t jobs C-c
 poll 3 not_waiting || fail_with_pane "Ctrl+C did not end the job: $(status_line)"
 type_line 'stty -tostop'
@@ -103,11 +103,11 @@ type_line 'stty -tostop'
 # --- kill -STOP %1 stops quobble wait and its command: the window alone can tell ---
 
 type_line 'quobble wait sleep 300 &'
-poll 3 waiting_for "sleep 300" || fail_with_pane "no wait for sleep 300: $(status_line)"
+poll 3 waiting_for "sleep" || fail_with_pane "no wait for sleep 300: $(status_line)"
 type_line 'kill -STOP %1'
 expect_stopped "kill -STOP %1"
 type_line 'kill -CONT %1'
-expect_counted_again "kill -CONT %1" "sleep 300"
+expect_counted_again "kill -CONT %1" "sleep"
 type_line 'kill %1'
 poll 3 not_waiting || fail_with_pane "kill %1 did not end the wait: $(status_line)"
 

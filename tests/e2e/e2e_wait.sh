@@ -3,7 +3,8 @@
 # "quobble wait", "toggle" and "status" against the real window, on a private X server and session bus, read as the
 # user reads it (quobble status) and at the end as a screen reader does: a wait adds its seconds, overlapping waits
 # count once, the command's status passes through, Ctrl+C and Ctrl+Z in a real terminal (tmux), the switch, a killed
-# wait, no window and a window that starts or starts again during a command, and history.csv after the close.
+# wait, no window and a window that starts or starts again during a command, and history.csv and causes.csv after the
+# close.
 # usage: e2e_wait.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
 
@@ -59,6 +60,31 @@ close_window() {
     wait "$quobble_pid" || fail "the window did not end cleanly"
     quobble_pid=""
 }
+# check_causes: causes.csv beside the history gives each wasted second of the day one cause, the arguments of none,
+# and quobble report reads the same.
+check_causes() {
+    local causes=$XDG_DATA_HOME/Quobble/causes.csv history=$XDG_DATA_HOME/Quobble/history.csv today sum wasted_s
+    today=$(date +%F)
+    wasted_s=$(awk -F, -v d="$today" '$1 == d { print $2 }' "$history")
+    sum=$(awk -F, -v d="$today" '$1 == d { s += $NF } END { print s + 0 }' "$causes")
+    ((sum == wasted_s)) || fail "the causes add up to $sum s of $wasted_s s wasted: $(cat "$causes")"
+    # sleep 3, the first sleep 4 (it began before "second", so the seconds both covered are its own), and the
+    # recorded line; "second" has what it alone covered, 2 s give or take the second where they met.
+    awk -F, -v d="$today" '$1 == d && $2 == "sleep" && $3 >= 11 { found = 1 } END { exit !found }' "$causes" ||
+        fail "sleep has not its 11 s: $(cat "$causes")"
+    awk -F, -v d="$today" '$1 == d && $2 == "second" && ($3 == 1 || $3 == 2) { found = 1 } END { exit !found }' \
+        "$causes" || fail "second has not the 2 s it alone waited: $(cat "$causes")"
+    ! grep -q -e hunter2 -e "sleep [0-9]" "$causes" || fail "causes.csv holds arguments: $(cat "$causes")"
+    quobble report --format json >"$work/report.json" || fail "quobble report ended with $?"
+    /usr/bin/python3 - "$work/report.json" "$wasted_s" <<'PY' || fail "quobble report: $(cat "$work/report.json")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+causes = {cause["cause"]: cause["wasted_seconds"] for cause in report["causes"]}
+assert report["wasted_seconds"] == int(sys.argv[2]), report
+assert sum(causes.values()) == report["wasted_seconds"] and causes["sleep"] >= 11, causes
+PY
+    echo "causes.csv: $(grep -c "^$today," "$causes") causes add up to $wasted_s s; quobble report agrees"
+}
 # check_history: the day's record keeps wasted <= total, with at least $1 s wasted.
 check_history() {
     local history=$XDG_DATA_HOME/Quobble/history.csv date wasted_s total_s clicks
@@ -82,6 +108,11 @@ sleep 2
 quobble wait --label second -- sleep 4
 wait "$first"
 expect_wasted 9 "two 4 s waits 2 s apart"
+
+# A long shell line as the hooks report it, once the waits before have ended: its command's name is its cause.
+sleep 4.5
+printf '%s\n' 'sleep 4 --password=hunter2' | quobble wait --record=4000 --label=- || fail "a recorded wait failed"
+expect_wasted 13 "a recorded 4 s line"
 
 # --- The command's exit status is quobble wait's, its own errors are 126 and 127 ---
 
@@ -136,7 +167,9 @@ echo "toggle on and off: $((after - before)) s in $((off_total - on_total)) s"
 
 quobble wait -- sleep 30 &
 killed=$!
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30: $(status_line)"
+# Only the command word is told to the window: an argument may be a password.
+[[ $(status_line) != *"sleep 30"* ]] || fail "the window shows the command's arguments: $(status_line)"
 command_pid=$(cat "/proc/$killed/task/$killed/children")
 kill -KILL "$killed"
 { wait "$killed"; } 2>/dev/null || true
@@ -163,13 +196,13 @@ trap 'terminal kill-server 2>/dev/null || true; cleanup' EXIT
 
 # An interactive shell drops the rest of a line whose command Ctrl+C ended: the status is asked on a line of its own.
 type_line 'quobble wait -- sleep 30'
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30 in the terminal: $(status_line)"
 terminal send-keys -t e2e C-c
 poll 2 not_waiting || fail "Ctrl+C did not end the wait: $(status_line)"
 type_line 'echo "after Ctrl+C: $?"'
 poll 2 pane_shows 'after Ctrl+C: 130' || fail_with_pane "Ctrl+C did not end quobble wait with 130"
 type_line 'for i in 1 2 3; do quobble wait -- sleep 30; done; echo "loop went on"'
-poll 3 waiting_for "sleep 30" || fail "no wait in the loop: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait in the loop: $(status_line)"
 terminal send-keys -t e2e C-c
 poll 2 not_waiting || fail "Ctrl+C in the loop did not end the wait: $(status_line)"
 sleep 0.5
@@ -178,7 +211,7 @@ not_waiting || fail "the loop went on after Ctrl+C: $(status_line)"
 echo "Ctrl+C ends the command, quobble wait and the shell's loop"
 
 type_line 'quobble wait -- sleep 30'
-poll 3 waiting_for "sleep 30" || fail "no wait for sleep 30 in the terminal: $(status_line)"
+poll 3 waiting_for "sleep" || fail "no wait for sleep 30 in the terminal: $(status_line)"
 terminal send-keys -t e2e C-z
 poll 2 not_waiting || fail "Ctrl+Z did not stop the wait: $(status_line)"
 poll 2 pane_shows 'Stopped' || fail_with_pane "the shell does not show the job stopped"
@@ -187,7 +220,7 @@ stopped_at=$(wasted)
 sleep 2.2
 wasted_is "$stopped_at" || fail "the stopped job was counted: $stopped_at s, then $(wasted) s"
 type_line 'fg'
-poll 2 waiting_for "sleep 30" || fail "fg did not count the job again: $(status_line)"
+poll 2 waiting_for "sleep" || fail "fg did not count the job again: $(status_line)"
 # Counted again: two more seconds within three ticks and a little (a tick counts the seconds up to it).
 poll 4 wasted_at_least $((stopped_at + 2)) || fail "the job after fg is not counted: $stopped_at s, then $(wasted) s"
 terminal send-keys -t e2e C-c
@@ -212,6 +245,7 @@ fi
 total_wasted=$(wasted)
 close_window
 check_history "$total_wasted"
+check_causes
 
 # --- Without a window the command runs all the same; one that starts, or starts again, takes the wait ---
 
@@ -226,10 +260,10 @@ echo "without a window: the command runs, one line on standard error, none with 
 quobble wait --quiet -- sleep 30 &
 late=$!
 launch
-poll 3 waiting_for "sleep 30" || fail "a window that started during the command does not count it: $(status_line)"
+poll 3 waiting_for "sleep" || fail "a window that started during the command does not count it: $(status_line)"
 close_window
 launch
-poll 3 waiting_for "sleep 30" || fail "a window that started again does not count the command: $(status_line)"
+poll 3 waiting_for "sleep" || fail "a window that started again does not count the command: $(status_line)"
 kill "$(cat "/proc/$late/task/$late/children")"
 wait "$late" || true
 poll 2 not_waiting || fail "the wait did not end with its command: $(status_line)"

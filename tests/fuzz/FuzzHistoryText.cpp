@@ -2,6 +2,7 @@
 // FuzzHistoryText: reading, writing back, adding up, scaling and exporting one history text.
 #include "fuzz/FuzzHistoryText.h"
 
+#include "core/Causes.h"
 #include "core/Counting.h"
 #include "core/History.h"
 #include "core/HistoryScale.h"
@@ -65,10 +66,65 @@ QString checkExport(const THistoryDays& days)
     return QString();
 }
 
+QString checkCauseNames(const TCauseDays& days, qsizetype mostPerDay)
+{
+    for (auto day = days.begin(); day != days.end(); ++day) {
+        if (!day.key().isValid() || day->size() > mostPerDay)
+            return QStringLiteral("%1 has %2 causes").arg(day.key().toString(Qt::ISODate)).arg(day->size());
+        for (auto cause = day->begin(); cause != day->end(); ++cause) {
+            const QString& name = cause.key();
+            if (cause.value() < 0 || cause.value() > MaxHistoryCount)
+                return QStringLiteral("the cause %1 counts %2").arg(name).arg(cause.value());
+            if (name.isEmpty() || name.size() > MaxCauseLength || QStringView(u"=+-@ ").contains(name.front())
+                || std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+                return QStringLiteral("the cause \"%1\" is not clean").arg(name);
+        }
+    }
+    return QString();
+}
+
+// The causes file's reader on the same bytes: clean causes in range, written back as read, added up within range and
+// the most a day keeps, and an export a strict CSV reader takes with no cell a spreadsheet would run.
+QString checkCauses(QByteArrayView data)
+{
+    const TCausesText text = TCausesText::Parse(data.toByteArray());
+    if (const QString fault = checkCauseNames(text.Days(), std::numeric_limits<qsizetype>::max()); !fault.isEmpty())
+        return fault;
+    const QByteArray bytes = text.Bytes();
+    const TCausesText again = TCausesText::Parse(bytes);
+    if (again.Days() != text.Days() || again.ForeignLines() != text.ForeignLines())
+        return QStringLiteral("the causes written do not read back the same");
+    if (again.Bytes() != bytes)
+        return QStringLiteral("writing the causes read back changes the file");
+    TCausesText doubled = text;
+    doubled.Add(text.Days());
+    if (const QString fault = checkCauseNames(doubled.Days(), MaxCausesPerDay); !fault.isEmpty())
+        return QStringLiteral("added up: ") + fault;
+    const QByteArray csv = TCausesText::ExportBytes(text.Days());
+    if (!csv.endsWith("\r\n"))
+        return QStringLiteral("the export of the causes does not end its last line");
+    const QList<QByteArray> rows = csv.chopped(1).split('\n');
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const auto cells = CsvFields(QByteArrayView(rows[i]).chopped(1), ',', 3);
+        if (!rows[i].endsWith('\r') || !cells)
+            return QStringLiteral("export line %1 of the causes does not read").arg(i);
+        for (const QByteArray& cell : *cells) {
+            if (cell.isEmpty() || QByteArrayView("=+-@\t\r").contains(cell[0]))
+                return QStringLiteral("export line %1 of the causes has the cell \"%2\"")
+                    .arg(i)
+                    .arg(QString::fromUtf8(cell));
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString FuzzHistoryText(QByteArrayView data)
 {
+    if (const QString fault = checkCauses(data); !fault.isEmpty())
+        return fault;
+
     const THistoryText text = THistoryText::Parse(data.toByteArray());
     for (auto day = text.Days().begin(); day != text.Days().end(); ++day) {
         if (!day.key().isValid() || !inRange(day.value()))

@@ -141,7 +141,7 @@ void tst_CommandLine::everyCommandHasItsHelp()
                      || own.Text.startsWith(QStringLiteral("Usage: quobble ") + command.Name + u'\n'),
                  qPrintable(own.Text));
     }
-    QCOMPARE(names, QStringList({"wait", "toggle", "status", "metrics", "shell-init"}));
+    QCOMPARE(names, QStringList({"wait", "toggle", "status", "report", "metrics", "shell-init"}));
     // Listed once each, in the order of the table.
     qsizetype from = 0;
     for (const TCommand& command : Commands()) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Unlicense
 // Which command lines count as waiting: the command word of a line as the shells read it, and the ignored commands.
+#include "core/Cause.h"
 #include "core/CommandWord.h"
 
 #include <QTest>
@@ -15,6 +16,10 @@ private slots:
     void ignoredCommands();
     void countsAsWaiting_data();
     void countsAsWaiting();
+    void causeOfWait_data();
+    void causeOfWait();
+    void causeIsShortCleanText_data();
+    void causeIsShortCleanText();
 };
 
 void tst_CommandWord::commandWord_data()
@@ -283,6 +288,76 @@ void tst_CommandWord::countsAsWaiting()
     QFETCH(QStringList, ignored);
     QFETCH(bool, counts);
     QCOMPARE(CountsAsWaiting(line, ignored), counts);
+}
+
+void tst_CommandWord::causeOfWait_data()
+{
+    // What "quobble wait" and the shell hooks keep a wait under: the label, else QUOBBLE_CAUSE, else the command
+    // word, never an argument (a command line may hold a password).
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("setting"); // "(unset)" when QUOBBLE_CAUSE is not set
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("cause");
+
+    const QString unset = QStringLiteral("(unset)");
+    QTest::newRow("command word") << "" << unset << QStringList {"make", "-j4", "all"} << "make";
+    QTest::newRow("folder dropped") << "" << unset << QStringList {"./build.sh", "--all"} << "build.sh";
+    QTest::newRow("password argument not kept")
+        << "" << unset << QStringList {"mysql", "--password=hunter2", "db"} << "mysql";
+    QTest::newRow("prefixes skipped") << "" << unset << QStringList {"sudo", "-u", "ops", "nice", "apt", "upgrade"}
+                                      << "apt";
+    QTest::newRow("env assignment skipped") << "" << unset << QStringList {"env", "LANG=C", "cargo", "test"} << "cargo";
+    QTest::newRow("a word with a blank is one word")
+        << "" << unset << QStringList {"/opt/my tools/run it", "x"} << "run it";
+    QTest::newRow("a quote in the command") << "" << unset << QStringList {"it's", "x"} << "it's";
+    QTest::newRow("label wins") << "nightly build"
+                                << "vim" << QStringList {"make"} << "nightly build";
+    QTest::newRow("setting over the command word") << ""
+                                                   << "emacs compile" << QStringList {"make"} << "emacs compile";
+    QTest::newRow("blank setting ignored") << ""
+                                           << "  " << QStringList {"make"} << "make";
+    QTest::newRow("nothing run") << "" << unset << QStringList {"A=1"} << "unnamed";
+}
+
+void tst_CommandWord::causeOfWait()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, setting);
+    QFETCH(QStringList, words);
+    QFETCH(QString, cause);
+    const std::optional<QString> causeSetting = setting == u"(unset)" ? std::nullopt : std::optional<QString>(setting);
+    QCOMPARE(WaitCause(label, causeSetting, ShellLine(words)), cause);
+}
+
+void tst_CommandWord::causeIsShortCleanText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("plain") << "cargo test"
+                           << "cargo test";
+    QTest::newRow("control characters and line breaks") << QString("a\x1b[2Jb\nc\u2028d") << "a [2Jb c d";
+    QTest::newRow("blanks squeezed") << "  a \t  b  "
+                                     << "a b";
+    QTest::newRow("formula start dropped") << "=HYPERLINK(\"x\")"
+                                           << "HYPERLINK(\"x\")";
+    QTest::newRow("every formula start dropped") << " -+@=cmd"
+                                                 << "cmd";
+    QTest::newRow("empty") << ""
+                           << "unnamed";
+    QTest::newRow("only controls") << "\x01\x02"
+                                   << "unnamed";
+    QTest::newRow("cut at 64") << QString(100, u'x') << QString(64, u'x');
+    // A character outside the basic plane is kept whole or not at all.
+    QTest::newRow("pair at the cut") << QString(63, u'x') + QString::fromUcs4(U"\U0001F600") << QString(63, u'x');
+    QTest::newRow("blanks at the cut dropped") << QString(63, u'x') + QStringLiteral(" yz") << QString(63, u'x');
+}
+
+void tst_CommandWord::causeIsShortCleanText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    QCOMPARE(CleanCause(name), cause);
 }
 
 QTEST_GUILESS_MAIN(tst_CommandWord)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Unlicense
 // The per-day history: which date each counted second and click goes to, and the CSV text it is kept in.
 #include "TestPaths.h"
+#include "core/Causes.h"
 #include "core/History.h"
 #include "core/HistoryScale.h"
 #include "fuzz/FuzzHistoryText.h"
@@ -35,6 +36,11 @@ private slots:
     void scaledHeight();
     void fuzzCorpus_data();
     void fuzzCorpus();
+    void causesParse_data();
+    void causesParse();
+    void causesWrittenBackInOurForm();
+    void causesKeepTheLargest_data();
+    void causesKeepTheLargest();
 };
 
 namespace {
@@ -427,6 +433,130 @@ void tst_History::fuzzCorpus()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString fault = FuzzHistoryText(file.readAll());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+namespace {
+
+// "2026-12-16 make 30; 2026-12-17 a,b 5": the causes of days as text, to compare at a glance.
+QString causesText(const TCauseDays& days)
+{
+    QStringList parts;
+    for (auto day = days.begin(); day != days.end(); ++day) {
+        for (auto cause = day->begin(); cause != day->end(); ++cause)
+            parts << QStringLiteral("%1 %2 %3").arg(day.key().toString(Qt::ISODate), cause.key()).arg(cause.value());
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QByteArray utf16(const QByteArray& utf8, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+void tst_History::causesParse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("causes");
+    QTest::addColumn<int>("foreign");
+
+    const QByteArray header = TCausesText::Header + '\n';
+    QTest::newRow("own form") << header + "2026-12-16,make,30\n2026-12-16,sleep,7\n2026-12-17,button,2\n"
+                              << "2026-12-16 make 30; 2026-12-16 sleep 7; 2026-12-17 button 2" << 0;
+    QTest::newRow("a cause in quotes") << header + "2026-12-16,\"a, \"\"b\"\"\",5\n"
+                                       << "2026-12-16 a, \"b\" 5" << 0;
+    QTest::newRow("two lines of one date and cause add up") << header + "2026-12-16,make,30\n2026-12-16,make,12\n"
+                                                            << "2026-12-16 make 42" << 0;
+    QTest::newRow("no header") << QByteArray("2026-12-16,make,30\n") << "2026-12-16 make 30" << 0;
+    QTest::newRow("semicolons, CR LF and byte order marks")
+        << QByteArray("\xEF\xBB\xBF\"date\";\"cause\";\"wasted_seconds\"\r\n\"2026-12-16\";\"cargo test\";\"30\"\r\n")
+        << "2026-12-16 cargo test 30" << 0;
+    QTest::newRow("tabs") << QByteArray("DATE\tCause\twasted_seconds\n2026-12-16\tmake\t3\n2026-12-17,apt,4\n")
+                          << "2026-12-16 make 3; 2026-12-17 apt 4" << 0;
+    QTest::newRow("UTF-16 with a byte order mark")
+        << utf16(header + "2026-12-16,caf\xC3\xA9,9\n", QStringConverter::Utf16LE) << "2026-12-16 caf\u00E9 9" << 0;
+    // A hand edit can put anything in a cause; it is cleaned as every cause is.
+    QTest::newRow("a formula and control characters cleaned")
+        << header + "2026-12-16,=cmd|x,1\n2026-12-16,a\x1b[1mb,2\n"
+        << "2026-12-16 a [1mb 2; 2026-12-16 cmd|x 1" << 0;
+    QTest::newRow("damaged lines kept") << header
+            + "2026-12-16,make,30\n2026-13-01,make,1\n2026-12-16,make\n2026-12-16,,4\n2026-12-16,\"open,5\n"
+              "2026-12-16,make,-1\n2026-12-16,make,1234567890123456\n\n"
+                                        << "2026-12-16 make 30" << 6;
+}
+
+void tst_History::causesParse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, causes);
+    QFETCH(int, foreign);
+    const TCausesText text = TCausesText::Parse(bytes);
+    QCOMPARE(causesText(text.Days()), causes);
+    QCOMPARE(text.ForeignLines().size(), foreign);
+    // What is written reads back as the same, lines it could not read included.
+    const TCausesText again = TCausesText::Parse(text.Bytes());
+    QCOMPARE(again.Days(), text.Days());
+    QCOMPARE(again.ForeignLines(), text.ForeignLines());
+}
+
+void tst_History::causesWrittenBackInOurForm()
+{
+    const TCausesText text = TCausesText::Parse(
+        "date;cause;wasted_seconds\r\n2026-12-17;\"b;c\";3\r\n2026-12-16;\" x\";2\r\n2026-12-16;make;1\r\nnote\r\n");
+    QCOMPARE(text.Bytes(), TCausesText::Header + "\n2026-12-16,make,1\n2026-12-16,x,2\n2026-12-17,\"b;c\",3\nnote\r\n");
+    QCOMPARE(TCausesText::ExportBytes(text.Days()),
+             TCausesText::Header + "\r\n2026-12-16,make,1\r\n2026-12-16,x,2\r\n2026-12-17,\"b;c\",3\r\n");
+}
+
+void tst_History::causesKeepTheLargest_data()
+{
+    QTest::addColumn<int>("causeCount");
+    QTest::addColumn<qint64>("saved"); // what the file holds of each before
+    QTest::addColumn<qint64>("added"); // and what is added to each
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<qint64>("other");
+
+    // Cause i counts i + 1 seconds of each: the 49 largest are kept, the rest summed as "other".
+    QTest::newRow("fifty kept as they are") << 50 << qint64(0) << qint64(1) << 50 << qint64(0);
+    QTest::newRow("fifty-one: two summed") << 51 << qint64(0) << qint64(1) << 50 << qint64(1 + 2);
+    QTest::newRow("sixty") << 60 << qint64(0) << qint64(1) << 50 << qint64((11 * 12) / 2);
+    QTest::newRow("counts stop at the largest") << 1 << MaxHistoryCount - 1 << qint64(5) << 1 << qint64(0);
+    QTest::newRow("a count moved away drops the cause") << 3 << qint64(1) << qint64(-1) << 2 << qint64(0);
+}
+
+void tst_History::causesKeepTheLargest()
+{
+    QFETCH(int, causeCount);
+    QFETCH(qint64, saved);
+    QFETCH(qint64, added);
+    QFETCH(int, kept);
+    QFETCH(qint64, other);
+    const QDate date(2026, 12, 16);
+    TCauseDays before;
+    TCauseDays more;
+    qint64 sum = 0;
+    for (int i = 0; i < causeCount; ++i) {
+        const QString cause = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
+        // The one moved away is the first, which held a second more than it lost.
+        before[date][cause] = saved + (added < 0 && i > 0 ? 1 : 0);
+        more[date][cause] = added < 0 ? (i == 0 ? added : 0) : added * (i + 1);
+        sum += std::min(MaxHistoryCount, before[date][cause] + more[date][cause]);
+    }
+    TCausesText text = TCausesText::Parse(TCausesText::ExportBytes(before));
+    text.Add(more);
+    const TDayCauses& causes = text.Days().value(date);
+    QCOMPARE(causes.size(), kept);
+    QCOMPARE(causes.value(OtherCause), other);
+    qint64 total = 0;
+    for (const qint64 count : causes) {
+        QVERIFY(count > 0 && count <= MaxHistoryCount);
+        total += count;
+    }
+    QCOMPARE(total, sum); // nothing lost, nothing counted twice
+    if (causeCount > 1 && added > 0)
+        QVERIFY(!causes.contains(QStringLiteral("c00")) == (causeCount > MaxCausesPerDay));
 }
 
 QTEST_GUILESS_MAIN(tst_History)

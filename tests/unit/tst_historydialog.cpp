@@ -2,6 +2,7 @@
 // The history dialog on a fixed record: its totals, the table and its sorting, the chart's bars and alarm days read
 // from the pixels, refreshing without resetting, Export and Open Folder.
 #include "core/Counting.h"
+#include "dialogs/CausesView.h"
 #include "dialogs/HistoryChart.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/HistoryModel.h"
@@ -11,17 +12,21 @@
 #include "support/UrlCatcher.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +57,9 @@ private slots:
     void exportFailureKeepsTheOldFile();
     void openFolderAsksTheDesktop();
     void aLargerFontClipsNothing();
+    void causesRanked_data();
+    void causesRanked();
+    void causesFollowToday();
 
 private:
     std::unique_ptr<THistoryDialog> FDialog;
@@ -500,6 +508,110 @@ void tst_HistoryDialog::aLargerFontClipsNothing()
     for (const QLabel* label : labels)
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName() + u' ' + label->text()));
     QApplication::setFont(before);
+}
+
+namespace {
+
+// Four days: the oldest from before causes were kept, the day before yesterday with more causes than are shown.
+const THistoryDays CauseDays {{Today.addDays(-10), {300, 600, 0}},
+                              {Today.addDays(-2), {1200, 3000, 0}},
+                              {Today.addDays(-1), {500, 1000, 0}},
+                              {Today, {1000, 5000, 0}}};
+
+TCauseDays causeRecord()
+{
+    TCauseDays causes {{Today.addDays(-1), {{"make", 500}}}, {Today, {{"make", 750}, {"button", 250}}}};
+    for (int i = 1; i <= 12; ++i)
+        causes[Today.addDays(-2)][QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))] = 100;
+    return causes;
+}
+
+// The rows of the section, cause and time, without the share.
+QStringList causeRows(THistoryDialog& dialog)
+{
+    QStringList rows = dialog.CausesView()->RowTexts();
+    for (QString& row : rows)
+        row = row.section(u'|', 0, 1);
+    return rows;
+}
+
+} // namespace
+
+void tst_HistoryDialog::causesRanked_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("today") << 0 << QStringList {"make|00h 12m 30s", "button|00h 04m 10s"};
+    const QStringList tenth {"t01|00h 01m 40s", "t02|00h 01m 40s", "t03|00h 01m 40s", "t04|00h 01m 40s",
+                             "t05|00h 01m 40s", "t06|00h 01m 40s", "t07|00h 01m 40s", "t08|00h 01m 40s"};
+    // Ten by name, the rest as "other".
+    QTest::newRow("last 7 days") << 1
+                                 << QStringList {"make|00h 20m 50s", "button|00h 04m 10s"} + tenth
+            + QStringList {"other|00h 06m 40s"};
+    QTest::newRow("last 30 days: a day with no causes is other's")
+        << 2 << QStringList {"make|00h 20m 50s", "button|00h 04m 10s"} + tenth + QStringList {"other|00h 11m 40s"};
+    QTest::newRow("all time") << 3
+                              << QStringList {"make|00h 20m 50s", "button|00h 04m 10s"} + tenth
+            + QStringList {"other|00h 11m 40s"};
+}
+
+void tst_HistoryDialog::causesRanked()
+{
+    QFETCH(int, period);
+    QFETCH(QStringList, rows);
+    auto* tabs = FDialog->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+    QVERIFY(tabs);
+    QVERIFY(!tabs->isTabVisible(1)); // no causes given, no section
+    FDialog->SetCausesSource([] { return causeRecord(); }, [](const QDate& date) { return causeRecord().value(date); },
+                             [] { return TCausesText::ExportBytes(causeRecord()); });
+    FDialog->SetDays(CauseDays, 50, Today);
+    FDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FDialog.get()));
+    QVERIFY(tabs->isTabVisible(1));
+    tabs->setCurrentIndex(1);
+    QVERIFY(FDialog->CausesView()->isVisible());
+    FDialog->CausesView()->PeriodSelector()->setCurrentIndex(period);
+    QCOMPARE(causeRows(*FDialog), rows);
+    // Every row reads whole to a screen reader, and its bar is as long as its share.
+    auto* table = FDialog->findChild<QTableWidget*>(QStringLiteral("CausesTable"));
+    QVERIFY(table);
+    const QString share = table->item(0, 2)->text();
+    QCOMPARE(table->item(0, 0)->data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("%1, %2 of the wasted time").arg(rows.first().replace(u'|', QStringLiteral(", ")), share));
+    if (period == 0) {
+        QCOMPARE(FDialog->CausesView()->RowTexts(), QStringList({"make|00h 12m 30s|75%", "button|00h 04m 10s|25%"}));
+        QCOMPARE(qobject_cast<QProgressBar*>(table->cellWidget(0, 3))->value(), 75);
+    }
+}
+
+void tst_HistoryDialog::causesFollowToday()
+{
+    TCauseDays causes = causeRecord();
+    FDialog->SetCausesSource([&] { return causes; }, [&](const QDate& date) { return causes.value(date); },
+                             [&] { return TCausesText::ExportBytes(causes); });
+    FDialog->SetDays(CauseDays, 50, Today);
+    // A second of today's changes today's causes alone.
+    causes[Today][QStringLiteral("button")] = 1250;
+    FDialog->SetDay(Today, {2000, 6000, 0});
+    QCOMPARE(causeRows(*FDialog), QStringList({"button|00h 20m 50s", "make|00h 12m 30s"}));
+    FDialog->CausesView()->PeriodSelector()->setCurrentIndex(1);
+    QCOMPARE(causeRows(*FDialog).mid(0, 2), QStringList({"button|00h 20m 50s", "make|00h 20m 50s"}));
+
+    // Export Causes writes them as the record gives them.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("causes.csv"));
+    whenModal([&](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    FDialog->findChild<QPushButton*>(QStringLiteral("ExportCausesButton"))->click();
+    QTRY_VERIFY(QFileInfo::exists(path));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), TCausesText::ExportBytes(causes));
 }
 
 QTEST_MAIN(tst_HistoryDialog)

@@ -44,6 +44,12 @@ private slots:
     void closeWaitsForTheSaveUnderWay();
     void historyDialogIsOneInstance();
     void historyDialogSaysWhatItCouldNotRead();
+    void causesSavedBesideTheDays();
+    void causesOfTwoRunningCopiesAddUp();
+    void causesMovedAfterTheirSave();
+    void causesSplitAtMidnight();
+    void causesFileProblems_data();
+    void causesFileProblems();
 };
 
 namespace {
@@ -60,10 +66,39 @@ THistoryStore::TWallClock fixedAt(const QDateTime& when)
 // seconds counted by a tick at the store's now, all of them wasted or none.
 void countSeconds(THistoryStore& store, qint64 seconds, bool wasted)
 {
-    TWaitingUnion::TTick tick {seconds, 0, {}, {}};
+    TWaitingUnion::TTick tick;
+    tick.Seconds = seconds;
     for (qint64 back = seconds - 1; wasted && back >= 0; --back)
         tick.WastedEndsMs.append(-back * 1000);
     store.CountTick(tick, 0);
+}
+
+// Wasted seconds by cause, counted by one tick at the store's now, in the order given.
+void countCauses(THistoryStore& store, const QList<std::pair<QString, int>>& causes)
+{
+    TWaitingUnion::TTick tick;
+    for (const auto& [cause, count] : causes) {
+        for (int i = 0; i < count; ++i)
+            tick.WastedCauses.append(cause);
+    }
+    tick.Seconds = tick.WastedCauses.size();
+    for (qint64 back = tick.Seconds - 1; back >= 0; --back)
+        tick.WastedEndsMs.append(-back * 1000);
+    store.CountTick(tick, 0);
+}
+
+// Every day's causes add up to its wasted seconds, as the two files hold them.
+void checkCausesAddUp(const QString& historyPath)
+{
+    const THistoryText days = THistoryText::Parse(readBytes(historyPath));
+    const TCausesText causes
+        = TCausesText::Parse(readBytes(QFileInfo(historyPath).dir().filePath(QStringLiteral("causes.csv"))));
+    for (auto day = days.Days().begin(); day != days.Days().end(); ++day) {
+        qint64 sum = 0;
+        for (const qint64 count : causes.Days().value(day.key()))
+            sum += count;
+        QCOMPARE(sum, day->Wasted);
+    }
 }
 
 QList<THistoryDialog*> historyDialogs()
@@ -544,6 +579,153 @@ void tst_HistoryStore::historyDialogSaysWhatItCouldNotRead()
     f.Action("History1")->trigger();
     QVERIFY2(unread->text().startsWith(QStringLiteral("The history file could not be read: it holds 9.4 MB")),
              qPrintable(unread->text()));
+}
+
+void tst_HistoryStore::causesSavedBesideTheDays()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Quobble/history.csv"));
+    const QString causesPath = folder.filePath(QStringLiteral("Quobble/causes.csv"));
+    THistoryStore store(path, fixedAt(Noon));
+    QCOMPARE(store.CausesFileName(), causesPath);
+    countCauses(store, {{"make", 3}, {"a, \"b\"", 2}, {"make", 1}});
+    countSeconds(store, 4, false);
+    QVERIFY(!QFile::exists(causesPath));
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,6,10,0\n");
+    QCOMPARE(readBytes(causesPath), TCausesText::Header + "\n2026-12-16,\"a, \"\"b\"\"\",2\n2026-12-16,make,4\n");
+    QVERIFY(!QFile::exists(causesPath + QStringLiteral(".lock")));
+    // Saved causes are not added again; a save with nothing new leaves the file alone.
+    QVERIFY(store.Save());
+    countCauses(store, {{"make", 1}});
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(causesPath), TCausesText::Header + "\n2026-12-16,\"a, \"\"b\"\"\",2\n2026-12-16,make,5\n");
+    checkCausesAddUp(path);
+    QCOMPARE(THistoryStore(path).Causes(), (TCauseDays {{Noon.date(), {{"make", 5}, {"a, \"b\"", 2}}}}));
+    QCOMPARE(store.CausesCsv(), TCausesText::Header + "\r\n2026-12-16,\"a, \"\"b\"\"\",2\r\n2026-12-16,make,5\r\n");
+}
+
+// Both copies save at once, each on its own thread: the lock makes one wait for the other, and both add theirs.
+void tst_HistoryStore::causesOfTwoRunningCopiesAddUp()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    THistoryStore first(path, fixedAt(Noon));
+    THistoryStore second(path, fixedAt(Noon));
+    for (int round = 0; round < 20; ++round) {
+        countCauses(first, {{"make", 2}, {"button", 1}});
+        countCauses(second, {{"make", 1}, {"cargo", 3}});
+        std::optional<QString> firstSaid, secondSaid;
+        first.StartSave([&](const QString& failure) { firstSaid = failure; });
+        second.StartSave([&](const QString& failure) { secondSaid = failure; });
+        QTRY_VERIFY(firstSaid && secondSaid);
+        QCOMPARE(*firstSaid, QString());
+        QCOMPARE(*secondSaid, QString());
+    }
+    QCOMPARE(readBytes(folder.filePath(QStringLiteral("causes.csv"))),
+             TCausesText::Header + "\n2026-12-16,button,20\n2026-12-16,cargo,60\n2026-12-16,make,60\n");
+    checkCausesAddUp(path);
+}
+
+// A second saved under one cause and given to another later (a wait recorded over a held button) moves in the file.
+void tst_HistoryStore::causesMovedAfterTheirSave()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    THistoryStore store(path, fixedAt(Noon));
+    TWaitingUnion time(0);
+    time.SetHeld(true);
+    for (qint64 ms = 1000; ms <= 3000; ms += 1000)
+        store.CountTick(time.Tick(ms), ms);
+    time.SetHeld(false);
+    QVERIFY(store.Save());
+    checkCausesAddUp(path);
+    time.Record(3500, 2500, QStringLiteral("make"));
+    store.CountTick(time.Tick(4000), 4000);
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(folder.filePath(QStringLiteral("causes.csv"))),
+             TCausesText::Header + "\n2026-12-16,button,1\n2026-12-16,make,2\n");
+    checkCausesAddUp(path);
+}
+
+void tst_HistoryStore::causesSplitAtMidnight()
+{
+    // A wait over midnight: its seconds before it go to the day before, the rest to the new day, causes with them.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    const QDateTime start(QDate(2026, 12, 16), QTime(23, 59, 57));
+    qint64 clockMs = 0;
+    THistoryStore store(path, [&] { return start.addMSecs(clockMs); });
+    TWaitingUnion time(0);
+    const auto wait = time.Begin(0, QStringLiteral("make"));
+    time.SetHeld(true);
+    for (clockMs = 1000; clockMs <= 6000; clockMs += 1000) {
+        if (clockMs == 2000)
+            time.End(wait, 1500);
+        store.CountTick(time.Tick(clockMs), clockMs);
+    }
+    QVERIFY(store.Save());
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,3,3,0\n2026-12-17,3,3,0\n");
+    QCOMPARE(readBytes(folder.filePath(QStringLiteral("causes.csv"))),
+             TCausesText::Header + "\n2026-12-16,button,1\n2026-12-16,make,2\n2026-12-17,button,3\n");
+}
+
+void tst_HistoryStore::causesFileProblems_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size"); // the file's, sparse beyond the content
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QByteArray>("after"); // the file after the save; empty: as it was
+
+    QTest::newRow("damaged lines kept after the days")
+        << QByteArray("date,cause,wasted_seconds\n2026-12-16,make,1\nmy notes\n2026-12-1") << qint64(0) << QString()
+        << TCausesText::Header + "\n2026-12-16,make,8\nmy notes\n2026-12-1\n";
+    QTest::newRow("saved by a spreadsheet")
+        << QByteArray("\xEF\xBB\xBF\"date\";\"cause\";\"wasted_seconds\"\r\n"
+                      "\"2026-12-15\";\"make\";\"4\"\r\n")
+        << qint64(0) << QString() << TCausesText::Header + "\n2026-12-15,make,4\n2026-12-16,make,7\n";
+    QTest::newRow("too large") << TCausesText::Header << qint64(70'000'000)
+                               << "causes.csv: it holds 70.0 MB, more than a record of causes the program keeps can; "
+                                  "it is left as it is"
+                               << QByteArray();
+}
+
+// Trouble with the causes file never costs the days: they are saved; the causes wait for a save that can write them.
+void tst_HistoryStore::causesFileProblems()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(QString, failure);
+    QFETCH(QByteArray, after);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.csv"));
+    const QString causesPath = folder.filePath(QStringLiteral("causes.csv"));
+    if (size > 0)
+        writeSparse(causesPath, content, size);
+    else
+        writeBytes(causesPath, content);
+    const auto stamp = [&] {
+        const QFileInfo file(causesPath);
+        return std::make_pair(file.size(), file.lastModified());
+    };
+    const auto before = stamp();
+
+    THistoryStore store(path, fixedAt(Noon));
+    countCauses(store, {{"make", 7}});
+    QCOMPARE(store.Save(), failure.isEmpty());
+    QCOMPARE(store.ErrorString(), failure);
+    QCOMPARE(readBytes(path), HistoryHeader + "2026-12-16,7,7,0\n");
+    if (after.isEmpty()) {
+        QCOMPARE(stamp(), before);
+        QCOMPARE(store.CausesReadFailure(), failure);
+        // Not lost: shown, and saved again by the next save, not twice.
+        QCOMPARE(store.Causes().value(Noon.date()).value(QStringLiteral("make")), 7);
+        QVERIFY(QFile::resize(causesPath, 0));
+        QVERIFY(store.Save());
+        QCOMPARE(readBytes(causesPath), TCausesText::Header + "\n2026-12-16,make,7\n");
+    } else {
+        QCOMPARE(readBytes(causesPath), after);
+    }
 }
 
 QTEST_MAIN(tst_HistoryStore)

@@ -292,8 +292,7 @@ void tst_IniFile::writeRejectsWhatTheFormatCannotHold()
 {
     const QString path = FDir->filePath(QStringLiteral("Quobble/QOB.INI"));
     TIniFile ini(path);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             ini.WriteString(IniSection, QStringLiteral("Left"), "1\n[Other]"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ini.WriteString(IniSection, QStringLiteral("Left"), "1\n[Other]"));
     QCOMPARE(treeOf(FDir->path()), QStringList());
 }
 

@@ -202,8 +202,7 @@ void tst_IniText::readValueOfLongText()
 {
     const QByteArray clef = "\xF0\x9D\x84\x9E"; // U+1D11E
     const TIniText ini("[Settings]\nx=" + QByteArray(1022, 'a') + clef + clef + "\n");
-    QCOMPARE(ini.ReadString(IniSection, QStringLiteral("x"), QString()),
-             QString(1022, u'a') + QString::fromUtf8(clef));
+    QCOMPARE(ini.ReadString(IniSection, QStringLiteral("x"), QString()), QString(1022, u'a') + QString::fromUtf8(clef));
 }
 
 // The bytes a first run writes, and writing the same values again changes nothing.

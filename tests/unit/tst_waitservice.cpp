@@ -5,6 +5,7 @@
 #include "app/WaitService.h"
 #include "core/LabelText.h"
 #include "core/WaitingSession.h"
+#include "support/TestFiles.h"
 #include "support/UserFolders.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,7 @@ private slots:
     void onlyTheOpenerEndsAWait();
     void forgottenWaitsEndAfterTwelveHours();
     void toggleIsTheSwitch();
+    void saveHistoryWritesWhatIsCounted();
     void propertiesSignalOncePerTick();
     void aSecondStartLeavesOneWindow();
 
@@ -421,7 +423,8 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
     wait.start(QStringLiteral(QUOBBLE_EXECUTABLE),
                {QStringLiteral("wait"), QStringLiteral("--"), QStringLiteral("sleep"), QStringLiteral("30")});
     QVERIFY(wait.waitForStarted());
-    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep 30")});
+    // The window is told the command's name, never its arguments.
+    QTRY_COMPARE(Service->Labels(), QStringList {QStringLiteral("sleep")});
     F->Tick(2);
     const qint32 before = F->Session.WastedSeconds();
     QVERIFY(before >= 1);
@@ -443,7 +446,7 @@ void tst_WaitService::aStoppedCallerDoesNotWait()
 
     ::kill(static_cast<pid_t>(wait.processId()), SIGCONT);
     QTRY_COMPARE(stateOf(wait.processId()), u'S');
-    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep 30")})); // counted from this tick on
+    QTRY_VERIFY(tickUntil(QStringList {QStringLiteral("sleep")})); // counted from this tick on
     const qint32 running = F->Session.WastedSeconds();
     F->Tick(2);
     QCOMPARE(F->Session.WastedSeconds(), running + 2);
@@ -520,6 +523,29 @@ void tst_WaitService::toggleIsTheSwitch()
     QCOMPARE(switched.size(), 4);
     QCOMPARE(switched.last().value(0).toBool(), false);
     QVERIFY(!F->Session.Waiting());
+}
+
+// A report asks the window to save first: what was counted is in the file when the call answers, and a caller gets
+// one save a tick at most, however often it asks.
+void tst_WaitService::saveHistoryWritesWhatIsCounted()
+{
+    const QString client = newClient();
+    const QString file = F->Session.History().FileName();
+    call(client, QStringLiteral("BeginWait"), {QStringLiteral("make"), QVariantMap()});
+    F->Tick(5);
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(errorOf(call(client, QStringLiteral("SaveHistory"), {})), QString());
+    const QByteArray saved = readBytes(file);
+    QVERIFY2(saved.contains(",5,5,0\n"), saved.constData());
+    QVERIFY(readBytes(QFileInfo(file).dir().filePath(QStringLiteral("causes.csv"))).contains(",make,5\n"));
+
+    // Asked again before the next tick: nothing new to save, nothing written.
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(errorOf(call(client, QStringLiteral("SaveHistory"), {})), QString());
+    QVERIFY(!QFile::exists(file));
+    F->Tick();
+    QCOMPARE(errorOf(call(client, QStringLiteral("SaveHistory"), {})), QString());
+    QVERIFY2(readBytes(file).contains(",1,1,0\n"), readBytes(file).constData());
 }
 
 void tst_WaitService::propertiesSignalOncePerTick()
