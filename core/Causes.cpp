@@ -140,24 +140,8 @@ void TCausesText::Read(const QByteArray& original,
                        const std::function<void(const QDate&, const QString&, qint64)>& take,
                        QList<QByteArray>* foreign)
 {
-    const QByteArray bytes = CsvAsUtf8(original);
-    char separator = ',';
     TCleanNames names;
-    for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView whole = QByteArrayView(bytes).sliced(begin, end - begin);
-        begin = end + 1;
-        QByteArrayView line = WithoutByteOrderMarks(whole);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (number == 0) {
-            if (const std::optional<char> named = CsvHeaderSeparator(line, Header)) {
-                separator = *named;
-                continue;
-            }
-        }
+    ForEachCsvLine(original, Header, [&](QByteArrayView line, QByteArrayView whole, char separator) {
         auto read = parseCauseLine(line, separator, names);
         if (!read && separator != ',')
             read = parseCauseLine(line, ',', names);
@@ -165,7 +149,7 @@ void TCausesText::Read(const QByteArray& original,
             take(read->Date, read->Cause, read->Count);
         else if (!line.isEmpty() && foreign)
             foreign->append(whole.toByteArray());
-    }
+    });
 }
 
 QByteArray TCausesText::Bytes() const

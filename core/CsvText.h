@@ -40,3 +40,29 @@ QByteArrayView WithoutByteOrderMarks(QByteArrayView line);
 // A spreadsheet's "Unicode text" is UTF-16 with a byte order mark; its lines are read as the same characters in
 // UTF-8. Anything else is taken as it is.
 QByteArray CsvAsUtf8(const QByteArray& bytes);
+
+// Reads a file of the program's in the form a spreadsheet may have saved it back: as UTF-8, line by line, each without
+// its byte order marks and CR; a first line that is the header gives the separator and is not handed on. Every other
+// line goes to take(line, whole, separator), whole being the line as it stood (to keep when it does not read).
+template<typename TTake> void ForEachCsvLine(const QByteArray& original, const QByteArray& header, TTake&& take)
+{
+    const QByteArray bytes = CsvAsUtf8(original);
+    char separator = ',';
+    for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
+        qsizetype end = bytes.indexOf('\n', begin);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView whole = QByteArrayView(bytes).sliced(begin, end - begin);
+        begin = end + 1;
+        QByteArrayView line = WithoutByteOrderMarks(whole);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (number == 0) {
+            if (const std::optional<char> named = CsvHeaderSeparator(line, header)) {
+                separator = *named;
+                continue;
+            }
+        }
+        take(line, whole, separator);
+    }
+}

@@ -141,23 +141,7 @@ const QByteArray THistoryText::Header = QByteArrayLiteral("date,wasted_seconds,t
 THistoryText THistoryText::Parse(const QByteArray& original)
 {
     THistoryText text;
-    const QByteArray bytes = CsvAsUtf8(original);
-    char separator = ',';
-    for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView whole = QByteArrayView(bytes).sliced(begin, end - begin);
-        begin = end + 1;
-        QByteArrayView line = WithoutByteOrderMarks(whole);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (number == 0) {
-            if (const std::optional<char> named = CsvHeaderSeparator(line, Header)) {
-                separator = *named;
-                continue;
-            }
-        }
+    ForEachCsvLine(original, Header, [&text](QByteArrayView line, QByteArrayView whole, char separator) {
         // The program's own form reads whatever the header says: a hand may add a line in it.
         auto day = parseLine(line, separator);
         if (!day && separator != ',')
@@ -171,7 +155,7 @@ THistoryText THistoryText::Parse(const QByteArray& original)
         } else if (!line.isEmpty()) {
             text.FForeign.append(whole.toByteArray());
         }
-    }
+    });
     return text;
 }
 
