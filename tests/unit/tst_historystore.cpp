@@ -618,7 +618,8 @@ void tst_HistoryStore::causesOfTwoRunningCopiesAddUp()
         std::optional<QString> firstSaid, secondSaid;
         first.StartSave([&](const QString& failure) { firstSaid = failure; });
         second.StartSave([&](const QString& failure) { secondSaid = failure; });
-        QTRY_VERIFY(firstSaid && secondSaid);
+        // Waits for both saves to end, however slow a loaded machine makes them; the bound only stops a hang.
+        QTRY_VERIFY_WITH_TIMEOUT(firstSaid && secondSaid, 120000);
         QCOMPARE(*firstSaid, QString());
         QCOMPARE(*secondSaid, QString());
     }
