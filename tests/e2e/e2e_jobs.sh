@@ -53,13 +53,16 @@ jobs_say() {
     poll 3 test -e "$work/jobs" || fail_with_pane "bash did not list its jobs"
     cat "$work/jobs"
 }
+job_listed_stopped() { [[ $(jobs_say) == *Stopped* ]]; }
 total() { status_line | sed -n 's/^wasted [^,]*, total \([^,]*\),.*/\1/p' | awk -F'[hms ]+' '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 total_past() { (($(total) > $1)); }
 # expect_stopped WHAT: bash lists the job stopped, the window does not wait for it, and from the tick after the one
 # that may still hand out the part of a second it ran before it stopped, no second is added for it over two ticks.
 expect_stopped() {
+    # Bash learns of the stop on its own time; until then its table says Running, and the window may not have heard
+    # of the wait yet either. Ask again until bash lists the job stopped, then the window must not wait for it.
+    poll 5 job_listed_stopped || fail_with_pane "$1: bash does not list the job stopped: $(cat "$work/jobs")"
     poll 3 not_waiting || fail_with_pane "$1: the window still waits: $(status_line)"
-    [[ $(jobs_say) == *Stopped* ]] || fail_with_pane "$1: bash does not list the job stopped: $(cat "$work/jobs")"
     local before
     before=$(total)
     poll 3 total_past "$before" || fail "the window does not tick: $(status_line)"

@@ -90,7 +90,9 @@ expect_start() {
     IFS='|' read -r arguments line ignore < <(tail -n1 "$starts")
     [[ $arguments =~ ^wait\ --record=([0-9]+)\ --label=-$ ]] || fail "$shell ran: quobble $arguments"
     local ms=${BASH_REMATCH[1]}
-    ((ms >= $2 && ms < $2 + 2000)) || fail "$shell reported $ms ms for a line of $2 ms"
+    # No more than the time since the test typed the line: a loaded machine may delay the hook, never lengthen it.
+    local bound=$(($(date +%s%3N) - typed_at))
+    ((ms >= $2 && ms <= bound)) || fail "$shell reported $ms ms for a line of $2 ms typed $bound ms ago"
     [[ $line == "$3" ]] || fail "$shell reported the line '$line', not '$3'"
     [[ $ignore == "$4" ]] || fail "$shell passed QUOBBLE_IGNORE '$ignore', not '$4'"
 }
@@ -117,6 +119,7 @@ for shell in "${shells[@]}"; do
     started_is "$count" || fail "a line under the threshold started the program: $(tail -n1 "$starts")"
 
     # Past it: reported in the background, counted, and the status is still the line's.
+    typed_at=$(date +%s%3N)
     type_line "sh -c 'sleep 3; exit 4'"
     type_line "echo status=$(status_of)"
     poll 8 pane_has_line 'status=4' || fail_with_pane "the status of a long line is lost"
@@ -128,6 +131,7 @@ for shell in "${shells[@]}"; do
 
     # An ignored command: the default list (bash only: the rule is the program's, the same for every shell).
     if [[ $shell == bash ]]; then
+        typed_at=$(date +%s%3N)
         type_line 'tail -f /dev/null'
         sleep 2.5
         terminal send-keys -t "$shell" C-c
@@ -143,6 +147,7 @@ for shell in "${shells[@]}"; do
     else
         ran 'QUOBBLE_IGNORE="less sleep"'
     fi
+    typed_at=$(date +%s%3N)
     ran 'sleep 3'
     count=$((count + 1))
     expect_start "$count" 3000 'sleep 3' 'less sleep'
