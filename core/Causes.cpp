@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 void AddCauses(TDayCauses& causes, const TDayCauses& more)
@@ -60,18 +61,37 @@ struct TCauseLine
     qint64 Count = 0;
 };
 
-// A file holds few causes on many lines: each is cleaned once.
-using TCleanNames = QHash<QByteArray, QString>;
-
-std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator, TCleanNames& names)
+// A file holds few causes on many lines: each is cleaned once. Lines of one day follow each other: the date of the
+// line before is kept with its text, and a line of the same day reads no calendar.
+struct TLineMemory
 {
-    // Most lines hold no quote: their fields are read where they lie, with nothing copied.
+    QHash<QByteArray, QString> Names;
+    char DateText[10] = {};
+    QDate Date;
+};
+
+std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator, TLineMemory& memory)
+{
+    // Most lines hold no quote and exactly two separators: one look at each byte finds them, and their fields are read
+    // where they lie, with nothing copied.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    int separators = 0;
+    bool quote = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == separator) {
+            if (++separators == 1)
+                first = i;
+            last = i;
+        } else if (c == '"') {
+            quote = true;
+            break;
+        }
+    }
     QByteArrayView fields[3];
     std::optional<QList<QByteArray>> quoted;
-    const qsizetype first = line.indexOf(separator);
-    const qsizetype last = line.lastIndexOf(separator);
-    if (!line.contains('"') && first >= 0 && last > first
-        && line.sliced(first + 1, last - first - 1).indexOf(separator) < 0) {
+    if (!quote && separators == 2) {
         fields[0] = line.first(first);
         fields[1] = line.sliced(first + 1, last - first - 1);
         fields[2] = line.sliced(last + 1);
@@ -82,15 +102,22 @@ std::optional<TCauseLine> parseCauseLine(QByteArrayView line, char separator, TC
         for (int i = 0; i < 3; ++i)
             fields[i] = (*quoted)[i];
     }
-    const QDate date = ParseIsoDate(fields[0]);
+    constexpr qsizetype DateSize = sizeof(TLineMemory::DateText);
+    if (fields[0].size() != DateSize || std::memcmp(fields[0].data(), memory.DateText, DateSize) != 0) {
+        memory.Date = ParseIsoDate(fields[0]);
+        if (fields[0].size() == DateSize)
+            std::memcpy(memory.DateText, fields[0].data(), DateSize);
+        else
+            std::memset(memory.DateText, 0, DateSize);
+    }
     const std::optional<qint64> count = ParseCount(fields[2]);
-    if (!date.isValid() || !count || fields[1].trimmed().isEmpty())
+    if (!memory.Date.isValid() || !count || fields[1].trimmed().isEmpty())
         return std::nullopt;
     // Looked up in place; copied only the first time a cause is met.
-    auto name = names.constFind(QByteArray::fromRawData(fields[1].data(), fields[1].size()));
-    if (name == names.constEnd())
-        name = names.insert(fields[1].toByteArray(), CleanCause(QString::fromUtf8(fields[1])));
-    return TCauseLine {date, *name, *count};
+    auto name = memory.Names.constFind(QByteArray::fromRawData(fields[1].data(), fields[1].size()));
+    if (name == memory.Names.constEnd())
+        name = memory.Names.insert(fields[1].toByteArray(), CleanCause(QString::fromUtf8(fields[1])));
+    return TCauseLine {memory.Date, *name, *count};
 }
 
 void appendCauseLine(QByteArray& bytes, const QDate& date, const QString& cause, qint64 count, QByteArrayView lineEnd)
@@ -140,11 +167,11 @@ void TCausesText::Read(const QByteArray& original,
                        const std::function<void(const QDate&, const QString&, qint64)>& take,
                        QList<QByteArray>* foreign)
 {
-    TCleanNames names;
+    TLineMemory memory;
     ForEachCsvLine(original, Header, [&](QByteArrayView line, QByteArrayView whole, char separator) {
-        auto read = parseCauseLine(line, separator, names);
+        auto read = parseCauseLine(line, separator, memory);
         if (!read && separator != ',')
-            read = parseCauseLine(line, ',', names);
+            read = parseCauseLine(line, ',', memory);
         if (read)
             take(read->Date, read->Cause, read->Count);
         else if (!line.isEmpty() && foreign)

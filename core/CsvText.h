@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QList>
+#include <cstring>
 #include <optional>
 
 // The largest count the program's files hold: the reader takes numbers of up to 15 digits, and every sum stops here
@@ -48,10 +49,11 @@ template<typename TTake> void ForEachCsvLine(const QByteArray& original, const Q
 {
     const QByteArray bytes = CsvAsUtf8(original);
     char separator = ',';
-    for (qsizetype begin = 0, number = 0; begin < bytes.size(); ++number) {
-        qsizetype end = bytes.indexOf('\n', begin);
-        if (end < 0)
-            end = bytes.size();
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype begin = 0, number = 0; begin < size; ++number) {
+        const void* const newline = std::memchr(data + begin, '\n', static_cast<size_t>(size - begin));
+        const qsizetype end = newline ? static_cast<const char*>(newline) - data : size;
         const QByteArrayView whole = QByteArrayView(bytes).sliced(begin, end - begin);
         begin = end + 1;
         QByteArrayView line = WithoutByteOrderMarks(whole);

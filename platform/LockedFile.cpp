@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -60,6 +61,24 @@ QString creationFailure(const QString& path)
         return QString();
     }
     return errno == EEXIST ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A large buffer's pages, asked for in one call: the read would otherwise take a page fault for each 4 KiB it fills,
+// which on a virtual machine costs more than the copy itself. Where the kernel cannot, the faults happen as before.
+void prefault(QByteArray& bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype Worth = 1024 * 1024;
+    const qsizetype page = ::sysconf(_SC_PAGESIZE);
+    if (bytes.size() < Worth || page <= 0)
+        return;
+    const auto begin = (reinterpret_cast<quintptr>(bytes.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<quintptr>(bytes.data()) + bytes.size()) / page * page;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
 
 } // namespace
@@ -170,6 +189,7 @@ std::optional<QByteArray> TLockedFile::ReadWhole() const
     try {
         // One byte more than the size, so a file that grows meanwhile is read to its end too.
         bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+        prefault(bytes);
         qsizetype filled = 0;
         for (;;) {
             if (filled == bytes.size()) {

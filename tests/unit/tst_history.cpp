@@ -481,6 +481,12 @@ void tst_History::causesParse_data()
     QTest::newRow("a formula and control characters cleaned")
         << header + "2026-12-16,=cmd|x,1\n2026-12-16,a\x1b[1mb,2\n"
         << "2026-12-16 a [1mb 2; 2026-12-16 cmd|x 1" << 0;
+    // Lines of one date usually follow each other; dates that come back, and a damaged one between, read the same.
+    QTest::newRow("dates out of order, a damaged one between")
+        << header
+            + "2026-12-16,make,1\n2026-13-01,make,1\n2026-12-16,apt,2\n2026-12-15,make,3\n2026-12-16,make,4\n"
+              "2026-12-15 ,make,5\n2026-12-15,apt,6\n"
+        << "2026-12-15 apt 6; 2026-12-15 make 3; 2026-12-16 apt 2; 2026-12-16 make 5" << 2;
     QTest::newRow("damaged lines kept") << header
             + "2026-12-16,make,30\n2026-13-01,make,1\n2026-12-16,make\n2026-12-16,,4\n2026-12-16,\"open,5\n"
               "2026-12-16,make,-1\n2026-12-16,make,1234567890123456\n\n"
