@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: Unlicense
-// The window's notification at the limit: the record read beside the window, the rule applied, the date kept.
+// The window's notification at the limit: the session's record looked at once a minute, the rule applied, the date
+// kept.
 #include "app/WindowNotice.h"
 
 #include "app/Main.h"
+#include "core/Cause.h"
+#include "core/Causes.h"
+#include "core/HistoryStore.h"
 #include "core/IniFile.h"
 #include "core/LimitNotice.h"
-#include "core/Metrics.h"
 #include "core/Settings.h"
 #include "platform/Notification.h"
-#include "platform/Paths.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <future>
 #include <utility>
 
 namespace {
@@ -29,10 +28,7 @@ class TWindowNotice : public QObject
 {
 public:
     TWindowNotice(TFormMain& form, const QString& settingsFile, const QDBusConnection& bus)
-        : FForm(form)
-        , FSettingsFile(settingsFile)
-        , FBus(bus)
-        , FHistoryFile(DataFolderPath() + QStringLiteral("/history.csv"))
+        : FForm(form), FSettingsFile(settingsFile), FBus(bus)
     {
         const TIniFile ini(FSettingsFile);
         FOn = ini.ReadBool(SettingsSection, NotifyAtLimitKey, true);
@@ -53,12 +49,7 @@ public:
         connect(FItem, &QAction::triggered, this, &TWindowNotice::NotifyAtLimit1Click);
         connect(&form.Session(), &TWaitingSession::Ticked, this, &TWindowNotice::FormMainTicked);
     }
-    ~TWindowNotice() override
-    {
-        delete FItem;
-        if (FRead.valid())
-            FRead.wait();
-    }
+    ~TWindowNotice() override { delete FItem; }
 
 private:
     void NotifyAtLimit1Click(bool checked)
@@ -69,36 +60,36 @@ private:
 
     void FormMainTicked()
     {
-        using namespace std::chrono_literals;
-        if (FRead.valid() && FRead.wait_for(0s) == std::future_status::ready)
-            decide(FRead.get());
         ++FTicks;
-        if (!FOn || (FTicks != FirstCheckTick && FTicks % TicksPerCheck != 0) || FRead.valid())
+        if (!FOn || (FTicks != FirstCheckTick && FTicks % TicksPerCheck != 0))
             return;
-        if (FLastNotice == QDate::currentDate())
+        // The session's own record: the file as its last save found it (other running copies' figures included), with
+        // what this run has counted since. The first check reads the file when no save has yet, for a day that
+        // reached the limit before the window opened.
+        THistoryStore& history = FForm.Session().History();
+        const QDate today = history.Today();
+        if (FLastNotice == today || !history.ReadFailure().isEmpty() || !history.IsRead())
             return;
-        // The record changes only when a save ends; one that is as it was last read is not read again.
-        const QFileInfo history(FHistoryFile);
-        const auto stamp = std::make_pair(history.lastModified(), history.size());
-        if (stamp == FReadStamp && FReadDay == QDate::currentDate())
-            return;
-        FReadStamp = stamp;
-        FReadDay = QDate::currentDate();
-        // The history's lock may be held by the window's own save: the record is read beside the window.
-        FRead = std::async(std::launch::async, [file = FHistoryFile] { return ReadRecord(file); });
-    }
-
-    void decide(const TRecordRead& record)
-    {
-        const QDate today = QDate::currentDate();
-        const TDayFigures figures = record.Days.value(today);
-        if (!FOn || !record.Failure.isEmpty() || !LimitNoticeDue(figures, FForm.Session().Limit(), today, FLastNotice))
+        const TDayFigures figures = history.Day(today);
+        if (!LimitNoticeDue(figures, FForm.Session().Limit(), today, FLastNotice))
             return;
         FLastNotice = today;
-        // The cause that took most of the day goes in the body once causes are recorded.
+        const auto [cause, seconds] = topCause(history.DayCauses(today));
         SendDesktopNotification(FBus, QStringLiteral("Quobble"), QStringLiteral("org.example.Quobble"),
-                                LimitNoticeSummary(figures, FForm.Session().Limit()), LimitNoticeBody(QString(), 0));
+                                LimitNoticeSummary(figures, FForm.Session().Limit()), LimitNoticeBody(cause, seconds));
         writeSetting(LimitNoticeDateKey, today.toString(Qt::ISODate));
+    }
+
+    // The cause that took most of the day, where causes are recorded; "other" names none. Of equals, the first by name.
+    static std::pair<QString, qint64> topCause(const TDayCauses& causes)
+    {
+        std::pair<QString, qint64> top;
+        for (auto cause = causes.begin(); cause != causes.end(); ++cause) {
+            if (cause.key() != OtherCause
+                && (cause.value() > top.second || (cause.value() == top.second && cause.key() < top.first)))
+                top = {cause.key(), cause.value()};
+        }
+        return top;
     }
 
     // A setting that cannot be written now is kept by this run all the same; the close writes the file again.
@@ -112,14 +103,10 @@ private:
     TFormMain& FForm;
     QString FSettingsFile;
     QDBusConnection FBus;
-    QString FHistoryFile;
     QPointer<QAction> FItem;
     bool FOn = true;
     QDate FLastNotice;
     int FTicks = 0;
-    std::future<TRecordRead> FRead;
-    std::pair<QDateTime, qint64> FReadStamp; // the record's time and size when it was last read
-    QDate FReadDay;
 };
 
 } // namespace

@@ -79,6 +79,9 @@ public:
     quint64 Generation() const { return FGeneration; }
     // Reads the file again before the next Days(), for what other running copies saved meanwhile.
     void Reread() { FRead = false; }
+    // Whether the days of the file are known: read, or found by a save that ended. Until then, while a save is under
+    // way, Days() holds this run's figures alone.
+    bool IsRead() const { return FRead; }
     // The lines of the file, as last read, that do not read as days; and why it could not be read, if it could not.
     qsizetype UnreadLines();
     QString ReadFailure();

@@ -26,8 +26,9 @@ pids+=($!)
 show_on_failure+=("$work/dunst.log")
 poll 10 dunstctl is-paused >/dev/null 2>&1 || fail "dunst did not take the notification service"
 
-summary="Quobble: 50 % of today went into waiting (limit 40 %)"
-notices() { dunstctl history | grep -c "\"$summary\"" || true; }
+# Half the day's record wasted: with the seconds the window has counted since, a little under half.
+summary='"Quobble: (49|50) % of today went into waiting \(limit 40 %\)"'
+notices() { dunstctl history | grep -cE "$summary" || true; }
 status_line() { "$quobble" status 2>/dev/null; }
 seconds_of() { awk -F'[hms ]+' '{ print $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
 total_at_least() { (($(seconds_of "$(status_line | sed -n 's/.*, total \([^,]*\),.*/\1/p')") >= $1)); }
@@ -45,10 +46,12 @@ close_window() {
 # Half an hour and more counted today, half of it wasted; the limit 40 %.
 printf '[Settings]\nLimit=40\n' >"$ini"
 printf 'date,wasted_seconds,total_seconds,clicks\n%s,1000,2000,3\n' "$today" >"$XDG_DATA_HOME/Quobble/history.csv"
+printf 'date,cause,wasted_seconds\n%s,apt,300\n%s,make,700\n' "$today" "$today" >"$XDG_DATA_HOME/Quobble/causes.csv"
 launch
 poll 20 eval '(($(notices) == 1))' || fail "no notification; dunst's history: $(dunstctl history)"
+dunstctl history | grep -q '"Most of it: make ' || fail "the top cause is not in the notification: $(dunstctl history)"
 grep -qx "LimitNoticeDate=$today" "$ini" || fail "the date of the notification is not kept: $(cat "$ini")"
-echo "one notification: $summary"
+echo "one notification: $(dunstctl history | grep -oE "$summary" | head -1)"
 close_window
 
 # Started again the same day: no second one, though the day is still past the limit.
