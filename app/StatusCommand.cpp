@@ -44,7 +44,8 @@ const QString StatusCommandHelp
                      "                      waits, else alarm when today's share has reached the limit, else\n"
                      "                      idle) and percentage\n"
                      "      --follow        print a line at once and another on each change (at most one a\n"
-                     "                      second), for waybar's exec without interval, polybar's tail = true\n"
+                     "                      second; while nothing waits, the long form's total moves once a\n"
+                     "                      minute), for waybar's exec without interval, polybar's tail = true\n"
                      "                      and i3blocks' interval=persist; waits for a window that is not\n"
                      "                      there yet and through its restarts, and ends when the panel does\n"
                      "  -h, --help          show this help and exit\n");

@@ -406,12 +406,16 @@ QVariantMap TWaitService::changedProperties(const TWaitingSnapshot& now) const
         changed.insert(QStringLiteral("Waiting"), now.Waiting);
     if (now.WastedSeconds != FSignalled.WastedSeconds)
         changed.insert(QStringLiteral("WastedSeconds"), uint(std::max(0, now.WastedSeconds)));
-    if (now.TotalSeconds != FSignalled.TotalSeconds)
-        changed.insert(QStringLiteral("TotalSeconds"), uint(std::max(0, now.TotalSeconds)));
     if (now.Percent != FSignalled.Percent)
         changed.insert(QStringLiteral("Percent"), uint(now.Percent));
     if (now.Labels != FSignalled.Labels)
         changed.insert(QStringLiteral("Labels"), now.Labels);
+    // The total grows every second whatever else happens, like a clock. Told every second, it alone would wake every
+    // listener and this program's bus thread all day long to say what a reader can work out: alone it is told while
+    // it is under a minute and when its minute changes, and with anything else that changes it is told as it stands.
+    if (now.TotalSeconds != FSignalled.TotalSeconds
+        && (!changed.isEmpty() || now.TotalSeconds < 60 || now.TotalSeconds / 60 != FSignalled.TotalSeconds / 60))
+        changed.insert(QStringLiteral("TotalSeconds"), uint(std::max(0, now.TotalSeconds)));
     return changed;
 }
 
@@ -421,9 +425,9 @@ void TWaitService::sessionTicked(const TWaitingSnapshot& snapshot)
     if (!FRegistered)
         return;
     const QVariantMap changed = changedProperties(snapshot);
-    FSignalled = snapshot;
     if (changed.isEmpty())
         return;
+    FSignalled = snapshot;
     QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
     signal << InterfaceName << changed << QStringList();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Unlicense
 # Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
-# window and `xclock -update 1`, all shown on one private X server over the same time.
+# window and `xclock -update 1`, all shown on one private X server over the same time, from a minute after they start.
 # Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 60; a few seconds do for a quick check)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -46,7 +46,9 @@ for program in "${programs[@]}"; do
         exit 1
     fi
 done
-sleep 2 # let start-up work (first tick, deferred deletes, font caches) settle before measuring
+# Start-up work (first tick, deferred deletes, font caches) settles, and the window's first minute passes, in which its
+# total is signalled on the bus each second: what is measured is the rest of an idle day.
+sleep 62
 
 # One sample of a process: "cpu_ticks cpu_ns main_voluntary main_involuntary all_voluntary threads".
 # utime + stime count the whole process in clock ticks; schedstat gives the same in nanoseconds.

@@ -67,6 +67,7 @@ private slots:
     void toggleIsTheSwitch();
     void saveHistoryWritesWhatIsCounted();
     void propertiesSignalOncePerTick();
+    void anIdleTotalIsToldByTheMinute();
     void aSecondStartLeavesOneWindow();
 
 private:
@@ -576,6 +577,49 @@ void tst_WaitService::propertiesSignalOncePerTick()
     QTRY_COMPARE(listener.Changes.size(), 4);
     QTest::qWait(100);
     QCOMPARE(listener.Changes.size(), 4);
+}
+
+void tst_WaitService::anIdleTotalIsToldByTheMinute()
+{
+    // Idle, only the total changes: it is told each second of the first minute, then once a minute, and with any other
+    // change as it stands then.
+    const QString client = newClient();
+    TPropertiesListener listener;
+    QVERIFY(QDBusConnection(client).connect(
+        TWaitService::ServiceName, TWaitService::ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"), &listener, SLOT(changed(QString, QVariantMap, QStringList))));
+    const auto totalTold = [&listener](qsizetype change) {
+        return listener.Changes.value(change).value(QStringLiteral("TotalSeconds")).toUInt();
+    };
+    F->Tick(58);
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 2);
+    QCOMPARE(totalTold(1), 59u);
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 3);
+    QCOMPARE(totalTold(2), 60u);
+    for (int i = 0; i < 3; ++i)
+        F->Tick();
+    QTest::qWait(100);
+    QCOMPARE(listener.Changes.size(), 3);
+
+    F->Tick(56);
+    QTest::qWait(100);
+    QCOMPARE(listener.Changes.size(), 3);
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 4);
+    QCOMPARE(totalTold(3), 120u);
+
+    call(client, QStringLiteral("ToggleWaiting"), {});
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 5);
+    QCOMPARE(listener.Changes[4].value(QStringLiteral("Waiting")).toBool(), true);
+    QCOMPARE(totalTold(4), 121u);
+    call(client, QStringLiteral("ToggleWaiting"), {});
+    F->Tick();
+    QTRY_COMPARE(listener.Changes.size(), 6);
+    QCOMPARE(totalTold(5), 122u);
+    QCOMPARE(properties(client).value(QStringLiteral("TotalSeconds")).toUInt(), 122u);
 }
 
 void tst_WaitService::aSecondStartLeavesOneWindow()
