@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Unlicense
 # Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
-# window and `xclock -update 1`, all shown on one private X server over the same time.
-# Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 60; a few seconds do for a quick check)
+# window and `xclock -update 1`, all shown on one private X server over the same time. With -t the program runs with
+# its tray icon (docked in icewm's tray, icewm managing all four) and its metrics textfile on.
+# Usage: bench/idle.sh [-b BUILD_DIR] [-t] [SECONDS]   (default 60; a few seconds do for a quick check)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 bench_private_bus "$@"
 
 build_arg=
-while getopts "b:h" option; do
+outputs=
+while getopts "b:th" option; do
     case $option in
         b) build_arg=$OPTARG ;;
-        *) sed -n '2,4s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
+        t) outputs=1 ;;
+        *) sed -n '2,5s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -20,6 +23,7 @@ seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ && $seconds -ge 1 ]] || { echo "SECONDS must be a positive whole number." >&2; exit 2; }
 build=$(bench_build_dir "$build_arg")
 bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool xclock:x11-apps
+[[ -z $outputs ]] || bench_require icewm:icewm xwininfo:x11-utils
 
 scratch=$(mktemp -d)
 BENCH_XVFB_PID=''
@@ -28,6 +32,17 @@ trap 'kill ${pid[*]} $BENCH_XVFB_PID 2>/dev/null || true; wait 2>/dev/null || tr
 bench_clean_environment "$scratch"
 bench_start_xvfb
 load=$(cut -d" " -f1-3 /proc/loadavg)
+if [[ -n $outputs ]]; then
+    # The tray is icewm's: it runs first, and every program is managed by it alike.
+    icewm >/dev/null 2>>"$scratch/stderr.log" &
+    pid[icewm]=$!
+    for _ in $(seq 100); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"' && break
+        sleep 0.1
+    done
+    mkdir -p "$scratch/config/Quobble" "$scratch/textfile"
+    printf '[Settings]\nTrayIcon=1\nMetricsTextfileDir=%s\n' "$scratch/textfile" >"$scratch/config/Quobble/QOB.INI"
+fi
 
 # The real program exactly as a user starts it, the floor ticking, the bare window and the clock, all left open.
 programs=(quobble floor bare xclock)
@@ -46,6 +61,16 @@ for program in "${programs[@]}"; do
         exit 1
     fi
 done
+if [[ -n $outputs ]]; then
+    for _ in $(seq 100); do
+        [[ -s $scratch/textfile/quobble.prom ]] &&
+            xwininfo -root -tree | grep -A1 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' && break
+        sleep 0.1
+    done
+    [[ -s $scratch/textfile/quobble.prom ]] || { echo "quobble wrote no metrics textfile." >&2; exit 1; }
+    xwininfo -root -tree | grep -A1 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' ||
+        { echo "quobble's icon is not in the tray." >&2; exit 1; }
+fi
 sleep 2 # let start-up work (first tick, deferred deletes, font caches) settle before measuring
 
 # One sample of a process: "cpu_ticks cpu_ns main_voluntary main_involuntary all_voluntary threads".
@@ -100,6 +125,7 @@ table=$scratch/table.md
 read -r _ floor_ns _ <<<"$(figures floor)"
 read -r floor_pss _ <<<"${mem[floor]}"
 {
+    [[ -n $outputs ]] && echo "quobble with its tray icon (in icewm's tray) and its metrics textfile on; icewm manages all four."
     echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all four windows shown at once;" \
         "private session bus (dbus-run-session); Xvfb -noreset on $DISPLAY; $(nproc) CPUs, load average before: $load," \
         "after: $(cut -d" " -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -117,10 +143,11 @@ read -r floor_pss _ <<<"${mem[floor]}"
     done
     echo
     read -r _ ns main_voluntary _ <<<"$(figures quobble)"
-    awk -v n="$ns" -v fn="$floor_ns" -v w="$main_voluntary" 'BEGIN {
+    awk -v n="$ns" -v fn="$floor_ns" -v w="$main_voluntary" -v limit="${outputs:+1.1}" 'BEGIN {
         r = fn > 0 ? n / fn : 0
-        printf "Targets for quobble: CPU %.3f x the floor <= 1.05: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
-            r, r <= 1.05 ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
+        if (limit == "") limit = 1.05
+        printf "Targets for quobble: CPU %.3f x the floor <= %s: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
+            r, limit, r <= limit ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
 } >"$table"
 
 cp "$table" "$results/idle-$stamp.md"
