@@ -64,11 +64,11 @@ done
 if [[ -n $outputs ]]; then
     for _ in $(seq 100); do
         [[ -s $scratch/textfile/quobble.prom ]] &&
-            xwininfo -root -tree | grep -A1 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' && break
+            xwininfo -root -tree | grep -A2 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' && break
         sleep 0.1
     done
     [[ -s $scratch/textfile/quobble.prom ]] || { echo "quobble wrote no metrics textfile." >&2; exit 1; }
-    xwininfo -root -tree | grep -A1 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' ||
+    xwininfo -root -tree | grep -A2 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' ||
         { echo "quobble's icon is not in the tray." >&2; exit 1; }
 fi
 sleep 2 # let start-up work (first tick, deferred deletes, font caches) settle before measuring
