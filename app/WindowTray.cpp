@@ -51,8 +51,6 @@ TWindowTray::TWindowTray(TFormMain& form, const QString& settingsFile, std::func
     }
     connect(FItem, &QAction::triggered, this, &TWindowTray::ShowInTray1Click);
     connect(FShowWindowItem, &QAction::triggered, this, &TWindowTray::ShowWindow1Click);
-    connect(&form.Session(), &TWaitingSession::Ticked, this, &TWindowTray::SessionTicked);
-    form.installEventFilter(this);
 
     // Off, the desktop is not even asked whether it has a tray: the menu asks when it opens.
     if (FWanted) {
@@ -120,7 +118,12 @@ void TWindowTray::setIconShown(bool shown)
             FIcon->setContextMenu(FMenu);
         connect(FIcon.get(), &QSystemTrayIcon::activated, this, &TWindowTray::TrayIconActivated);
         FIcon->show();
+        // The ticks and the window's showing and hiding matter only while the icon is there.
+        connect(&FForm.Session(), &TWaitingSession::Ticked, this, &TWindowTray::SessionTicked);
+        FForm.installEventFilter(this);
     } else {
+        disconnect(&FForm.Session(), &TWaitingSession::Ticked, this, &TWindowTray::SessionTicked);
+        FForm.removeEventFilter(this);
         FIcon.reset();
         // Without the icon nothing could bring a hidden window back.
         if (!FForm.isVisible())
@@ -145,8 +148,7 @@ void TWindowTray::setToolTip(int percent)
 
 void TWindowTray::SessionTicked(const TWaitingSnapshot& snapshot)
 {
-    if (FIcon)
-        setToolTip(snapshot.Percent);
+    setToolTip(snapshot.Percent);
 }
 
 void TWindowTray::TrayIconActivated(QSystemTrayIcon::ActivationReason reason)
