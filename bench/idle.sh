@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Unlicense
 # Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
-# window and `xclock -update 1`, all shown on one private X server over the same time. With -t the program runs with
-# its tray icon (docked in icewm's tray, icewm managing all four) and its metrics textfile on.
+# window and `xclock -update 1`, all shown on one private X server over the same time. With -t a second copy of the
+# program runs beside them on a session bus and settings of its own, with its tray icon (docked in icewm's tray, icewm
+# managing every window) and its metrics textfile on: "outputs", measured against the plain program and the floor.
 # Usage: bench/idle.sh [-b BUILD_DIR] [-t] [SECONDS]   (default 60; a few seconds do for a quick check)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -40,14 +41,26 @@ if [[ -n $outputs ]]; then
         xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"' && break
         sleep 0.1
     done
-    mkdir -p "$scratch/config/Quobble" "$scratch/textfile"
-    printf '[Settings]\nTrayIcon=1\nMetricsTextfileDir=%s\n' "$scratch/textfile" >"$scratch/config/Quobble/QOB.INI"
+    mkdir -p "$scratch/outputs/Quobble" "$scratch/textfile"
+    printf '[Settings]\nTrayIcon=1\nMetricsTextfileDir=%s\n' "$scratch/textfile" >"$scratch/outputs/Quobble/QOB.INI"
 fi
 
 # The real program exactly as a user starts it, the floor ticking, the bare window and the clock, all left open.
 programs=(quobble floor bare xclock)
 "$build/quobble" 2>>"$scratch/stderr.log" &
 pid[quobble]=$!
+if [[ -n $outputs ]]; then
+    # A session bus of its own, or it would find the first window and hand over to it.
+    # Only the program is ended at the exit: its bus's runner then ends by itself and takes its bus down with it.
+    XDG_CONFIG_HOME=$scratch/outputs dbus-run-session -- "$build/quobble" 2>>"$scratch/stderr.log" &
+    outputs_bus=$!
+    for _ in $(seq 100); do
+        pid[outputs]=$(pgrep -P "$outputs_bus" -x quobble) && break
+        sleep 0.1
+    done
+    [[ -n ${pid[outputs]} ]] || { echo "the second quobble did not start." >&2; exit 1; }
+    programs=(quobble outputs floor bare xclock)
+fi
 "$build/bench/bench_floor_window" --tick >/dev/null 2>>"$scratch/stderr.log" &
 pid[floor]=$!
 "$build/bench/bench_bare_window" >/dev/null 2>>"$scratch/stderr.log" &
@@ -125,8 +138,9 @@ table=$scratch/table.md
 read -r _ floor_ns _ <<<"$(figures floor)"
 read -r floor_pss _ <<<"${mem[floor]}"
 {
-    [[ -n $outputs ]] && echo "quobble with its tray icon (in icewm's tray) and its metrics textfile on; icewm manages all four."
-    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all four windows shown at once;" \
+    [[ -n $outputs ]] && echo "outputs: quobble with its tray icon (in icewm's tray) and its metrics textfile on, on a" \
+        "session bus of its own; icewm manages every window."
+    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all ${#programs[@]} windows shown at once;" \
         "private session bus (dbus-run-session); Xvfb -noreset on $DISPLAY; $(nproc) CPUs, load average before: $load," \
         "after: $(cut -d" " -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
     echo
@@ -143,11 +157,17 @@ read -r floor_pss _ <<<"${mem[floor]}"
     done
     echo
     read -r _ ns main_voluntary _ <<<"$(figures quobble)"
-    awk -v n="$ns" -v fn="$floor_ns" -v w="$main_voluntary" -v limit="${outputs:+1.1}" 'BEGIN {
+    awk -v n="$ns" -v fn="$floor_ns" -v w="$main_voluntary" 'BEGIN {
         r = fn > 0 ? n / fn : 0
-        if (limit == "") limit = 1.05
-        printf "Targets for quobble: CPU %.3f x the floor <= %s: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
-            r, limit, r <= limit ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
+        printf "Targets for quobble: CPU %.3f x the floor <= 1.05: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
+            r, r <= 1.05 ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
+    if [[ -n $outputs ]]; then
+        read -r _ outputs_ns outputs_voluntary _ <<<"$(figures outputs)"
+        awk -v n="$outputs_ns" -v q="$ns" -v w="$outputs_voluntary" 'BEGIN {
+            r = q > 0 ? n / q : 0
+            printf "Target with the tray icon and the textfile on: CPU %.3f x quobble with them off <= 1.1: %s; " \
+                "main-thread wakeups %.2f/s\n", r, r <= 1.1 ? "met" : "missed", w }'
+    fi
 } >"$table"
 
 cp "$table" "$results/idle-$stamp.md"
