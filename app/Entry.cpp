@@ -10,6 +10,7 @@
 #include "app/WaitService.h"
 #include "app/WindowMetrics.h"
 #include "app/WindowNotice.h"
+#include "app/WindowTray.h"
 #include "dialogs/HelpMe.h"
 #include "platform/Display.h"
 #include "platform/Icons.h"
@@ -80,6 +81,7 @@ int RunWindow(int& argc, char** argv, const TStartupStep& step)
     FormMain.SetHelpDialog(&FormHelpMe);
     const std::unique_ptr<QObject> metrics = StartMetricsTextfile(waiting, SettingsFilePath());
     const std::unique_ptr<QObject> notice = StartLimitNotice(FormMain, SettingsFilePath(), bus);
+    const std::unique_ptr<TWindowTray> tray = StartWindowTray(FormMain, SettingsFilePath());
     reached("form", &FormMain);
     FormMain.show();
     reached("show", &FormMain);

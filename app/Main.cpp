@@ -288,7 +288,9 @@ void TFormMain::CloseFromSignal()
         QCoreApplication::exit(saveAtClose() ? 0 : 1);
         return;
     }
+    FEnding = true;
     close();
+    FEnding = false;
     FClosingFromSignal = false;
 }
 
@@ -308,6 +310,12 @@ bool TFormMain::saveAtClose()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    if (FHideOnClose && !FEnding) {
+        // The tray icon brings it back; nothing is saved, as nothing ends.
+        event->ignore();
+        hide();
+        return;
+    }
     FInClose = true;
     const auto closed = qScopeGuard([this] { FInClose = false; });
     // A close whose settings cannot be written does not complete: the window stays open and a later close tries
@@ -316,6 +324,9 @@ void TFormMain::closeEvent(QCloseEvent* event)
     event->setAccepted(saved);
     if (!saved && FClosingFromSignal)
         QCoreApplication::exit(1);
+    // The tray keeps the program from ending with its last window; a close that ends it says so itself.
+    else if (saved && !QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
 }
 
 QColor TFormMain::BarColor() const

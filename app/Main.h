@@ -46,6 +46,11 @@ public:
     // close asked for before waits on its message, the signal makes the last try and ends the program too.
     void CloseFromSignal();
 
+    // While set, a close the person asks of the window (its close button, the window manager's) hides it and leaves
+    // the program running; the menu's Exit and a termination signal still end it, saving as ever.
+    void SetHideOnClose(bool hide) { FHideOnClose = hide; }
+    bool HideOnClose() const { return FHideOnClose; }
+
 public slots:
     // Shows what a tick counted.
     void TimerTimer(const TWaitingSnapshot& snapshot);
@@ -116,6 +121,8 @@ private:
     QString FBarAlarmDescription;
     QDialog* FHelpDialog = nullptr;
     bool FClosingFromSignal = false;
+    bool FHideOnClose = false;
+    bool FEnding = false; // the close under way ends the program (Exit, a termination signal)
     bool FInClose = false; // inside closeEvent, which may wait on a message
     bool FMenuOnRelease = false; // a right press asked for the menu; it opens when the button comes up
 };

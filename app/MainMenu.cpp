@@ -113,7 +113,9 @@ void TFormMain::refreshHistoryDialog()
 
 void TFormMain::Exit1Click()
 {
+    FEnding = true;
     close();
+    FEnding = false;
 }
 
 void TFormMain::contextMenuEvent(QContextMenuEvent* event)

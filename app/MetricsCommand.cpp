@@ -28,8 +28,10 @@ const QString MetricsCommandHelp
                      "the clicks of every day as counters (quobble_wasted_seconds_total,\n"
                      "quobble_counted_seconds_total, quobble_clicks_total), whether anything waits in the\n"
                      "running window (quobble_waiting, 0 without one) and today's wasted share\n"
-                     "(quobble_share_today_ratio). The record is what the window last saved, at most a\n"
-                     "minute old.\n"
+                     "(quobble_share_today_ratio), and where causes are recorded the wasted seconds by\n"
+                     "cause (quobble_cause_wasted_seconds_total{cause=\"...\"}, a family of its own, so\n"
+                     "that adding up the first never counts a second twice). The record is what the\n"
+                     "window last saved, at most a minute old.\n"
                      "\n"
                      "Options:\n"
                      "      --textfile DIR  write DIR/quobble.prom instead, whole or not at all, for\n"
@@ -86,13 +88,17 @@ int RunMetrics(const QStringList& arguments)
     static char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
 
-    const TRecordRead record = ReadRecord(DataFolderPath() + QStringLiteral("/history.csv"));
+    const TRecordRead record = ReadRecord(DataFolderPath() + QStringLiteral("/history.csv"), true);
     if (!record.Failure.isEmpty()) {
         err << QStringLiteral("quobble metrics: %1\n").arg(record.Failure);
         return 1;
     }
+    // Causes that cannot be read are left out; the figures of the days are whole without them.
+    if (!record.CausesFailure.isEmpty())
+        err << QStringLiteral("quobble metrics: the causes are left out: %1\n").arg(record.CausesFailure);
     TMetricsFigures figures;
     figures.Days = record.Days;
+    figures.CauseWasted = record.CauseWasted;
     figures.Today = QDate::currentDate();
     figures.Waiting = windowWaits();
     const QByteArray text = MetricsText(figures);

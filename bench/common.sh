@@ -86,9 +86,10 @@ bench_start_xvfb() {
 # tiny window would otherwise wait for the server); the references get the same, so that they draw the same way.
 bench_clean_environment() {
     local scratch=$1
-    mkdir -p "$scratch/config" "$scratch/runtime"
+    mkdir -p "$scratch/config" "$scratch/data" "$scratch/runtime"
     chmod 700 "$scratch/runtime"
-    export XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
+    # The history the windows save goes to the scratch folder too, never into the user's own.
+    export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
     export QT_QPA_PLATFORM=xcb QT_XCB_NO_MITSHM=1 LC_ALL=C
     unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 }

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Unlicense
 # Idle cost of the real program against the floor (the same text, its total label changing once a second), a bare Qt
-# window and `xclock -update 1`, all shown on one private X server over the same time, from a minute after they start.
-# Usage: bench/idle.sh [-b BUILD_DIR] [SECONDS]   (default 60; a few seconds do for a quick check)
+# window and `xclock -update 1`, all shown on one private X server over the same time, from a minute after they start
+# (the window's first minute tells its total on the bus each second). With -t a second copy of the
+# program runs beside them on a session bus and settings of its own, with its tray icon (docked in icewm's tray, icewm
+# managing every window) and its metrics textfile on: "outputs", measured against the plain program and the floor.
+# Usage: bench/idle.sh [-b BUILD_DIR] [-t] [SECONDS]   (default 60; a few seconds do for a quick check)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
 bench_private_bus "$@"
 
 build_arg=
-while getopts "b:h" option; do
+outputs=
+while getopts "b:th" option; do
     case $option in
         b) build_arg=$OPTARG ;;
-        *) sed -n '2,4s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
+        t) outputs=1 ;;
+        *) sed -n '2,5s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -20,6 +25,7 @@ seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ && $seconds -ge 1 ]] || { echo "SECONDS must be a positive whole number." >&2; exit 2; }
 build=$(bench_build_dir "$build_arg")
 bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool xclock:x11-apps
+[[ -z $outputs ]] || bench_require icewm:icewm xwininfo:x11-utils
 
 scratch=$(mktemp -d)
 BENCH_XVFB_PID=''
@@ -28,11 +34,34 @@ trap 'kill ${pid[*]} $BENCH_XVFB_PID 2>/dev/null || true; wait 2>/dev/null || tr
 bench_clean_environment "$scratch"
 bench_start_xvfb
 load=$(cut -d" " -f1-3 /proc/loadavg)
+if [[ -n $outputs ]]; then
+    # The tray is icewm's: it runs first, and every program is managed by it alike.
+    icewm >/dev/null 2>>"$scratch/stderr.log" &
+    pid[icewm]=$!
+    for _ in $(seq 100); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"' && break
+        sleep 0.1
+    done
+    mkdir -p "$scratch/outputs/Quobble" "$scratch/textfile"
+    printf '[Settings]\nTrayIcon=1\nMetricsTextfileDir=%s\n' "$scratch/textfile" >"$scratch/outputs/Quobble/QOB.INI"
+fi
 
 # The real program exactly as a user starts it, the floor ticking, the bare window and the clock, all left open.
 programs=(quobble floor bare xclock)
 "$build/quobble" 2>>"$scratch/stderr.log" &
 pid[quobble]=$!
+if [[ -n $outputs ]]; then
+    # A session bus of its own, or it would find the first window and hand over to it.
+    # Only the program is ended at the exit: its bus's runner then ends by itself and takes its bus down with it.
+    XDG_CONFIG_HOME=$scratch/outputs dbus-run-session -- "$build/quobble" 2>>"$scratch/stderr.log" &
+    outputs_bus=$!
+    for _ in $(seq 100); do
+        pid[outputs]=$(pgrep -P "$outputs_bus" -x quobble) && break
+        sleep 0.1
+    done
+    [[ -n ${pid[outputs]} ]] || { echo "the second quobble did not start." >&2; exit 1; }
+    programs=(quobble outputs floor bare xclock)
+fi
 "$build/bench/bench_floor_window" --tick >/dev/null 2>>"$scratch/stderr.log" &
 pid[floor]=$!
 "$build/bench/bench_bare_window" >/dev/null 2>>"$scratch/stderr.log" &
@@ -46,6 +75,16 @@ for program in "${programs[@]}"; do
         exit 1
     fi
 done
+if [[ -n $outputs ]]; then
+    for _ in $(seq 100); do
+        [[ -s $scratch/textfile/quobble.prom ]] &&
+            xwininfo -root -tree | grep -A2 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' && break
+        sleep 0.1
+    done
+    [[ -s $scratch/textfile/quobble.prom ]] || { echo "quobble wrote no metrics textfile." >&2; exit 1; }
+    xwininfo -root -tree | grep -A2 '"YXTrayEmbedder"' | grep -q '("quobble" "Quobble")' ||
+        { echo "quobble's icon is not in the tray." >&2; exit 1; }
+fi
 # Start-up work (first tick, deferred deletes, font caches) settles, and the window's first minute passes, in which its
 # total is signalled on the bus each second: what is measured is the rest of an idle day.
 sleep 62
@@ -102,7 +141,9 @@ table=$scratch/table.md
 read -r _ floor_ns _ <<<"$(figures floor)"
 read -r floor_pss _ <<<"${mem[floor]}"
 {
-    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all four windows shown at once;" \
+    [[ -n $outputs ]] && echo "outputs: quobble with its tray icon (in icewm's tray) and its metrics textfile on, on a" \
+        "session bus of its own; icewm manages every window."
+    echo "Idle over $(awk -v us="$elapsed_us" 'BEGIN { printf "%.1f", us / 1e6 }') s, all ${#programs[@]} windows shown at once;" \
         "private session bus (dbus-run-session); Xvfb -noreset on $DISPLAY; $(nproc) CPUs, load average before: $load," \
         "after: $(cut -d" " -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
     echo
@@ -123,6 +164,13 @@ read -r floor_pss _ <<<"${mem[floor]}"
         r = fn > 0 ? n / fn : 0
         printf "Targets for quobble: CPU %.3f x the floor <= 1.05: %s; main-thread wakeups %.2f/s, 1 a second: %s\n",
             r, r <= 1.05 ? "met" : "missed", w, w <= 1.05 ? "met" : "missed" }'
+    if [[ -n $outputs ]]; then
+        read -r _ outputs_ns outputs_voluntary _ <<<"$(figures outputs)"
+        awk -v n="$outputs_ns" -v q="$ns" -v w="$outputs_voluntary" 'BEGIN {
+            r = q > 0 ? n / q : 0
+            printf "Target with the tray icon and the textfile on: CPU %.3f x quobble with them off <= 1.1: %s; " \
+                "main-thread wakeups %.2f/s\n", r, r <= 1.1 ? "met" : "missed", w }'
+    fi
 } >"$table"
 
 cp "$table" "$results/idle-$stamp.md"

@@ -2,6 +2,7 @@
 // The metrics text, the record read under its lock, and the textfile put in place.
 #include "core/Metrics.h"
 
+#include "core/Causes.h"
 #include "core/HistoryStore.h"
 #include "platform/LockedFile.h"
 
@@ -71,26 +72,55 @@ QByteArray MetricsText(const TMetricsFigures& figures)
     return out;
 }
 
-TRecordRead ReadRecord(const QString& historyFile)
+QMap<QString, qint64> SumAllCauses(const QByteArray& causesText)
+{
+    QMap<QString, qint64> summed;
+    TCausesText::Read(causesText, [&](const QDate&, const QString& cause, qint64 seconds) {
+        if (seconds > 0) {
+            qint64& count = summed[cause];
+            count = AddCount(count, seconds);
+        }
+    });
+    return summed;
+}
+
+TRecordRead ReadRecord(const QString& historyFile, bool withCauses)
 {
     if (!QFileInfo::exists(historyFile))
         return {};
     if (const qint64 size = QFileInfo(historyFile).size(); size > THistoryStore::MaxFileSize)
-        return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile)};
+        return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile), {}, {}};
     std::optional<QByteArray> bytes;
+    std::optional<QByteArray> causesBytes;
+    QString causesFailure;
     {
-        // The lock is held for the read alone: a window's save waits for the bytes to be copied, not for the parse.
+        // The lock is held for the reads alone: a window's save waits for the bytes to be copied, not for the parse.
         TLockedFile file(historyFile);
         if (!file.Lock(THistoryStore::LockPatience))
-            return {{}, QStringLiteral("%1 cannot be read under its lock: %2").arg(historyFile, file.ErrorString())};
+            return {{},
+                    QStringLiteral("%1 cannot be read under its lock: %2").arg(historyFile, file.ErrorString()),
+                    {},
+                    {}};
         bytes = file.ReadWhole();
         if (!bytes)
-            return {{}, QStringLiteral("%1: %2").arg(historyFile, file.ErrorString())};
+            return {{}, QStringLiteral("%1: %2").arg(historyFile, file.ErrorString()), {}, {}};
+        if (withCauses) {
+            const TLockedFile causes(QFileInfo(historyFile).dir().filePath(QStringLiteral("causes.csv")));
+            if (!QFileInfo::exists(causes.FileName())) {
+                causesBytes = QByteArray();
+            } else if (QFileInfo(causes.FileName()).size() > THistoryStore::MaxCausesFileSize) {
+                causesFailure = QStringLiteral("%1 is too large to be a record of causes").arg(causes.FileName());
+            } else {
+                causesBytes = causes.ReadWhole();
+                if (!causesBytes)
+                    causesFailure = QStringLiteral("%1: %2").arg(causes.FileName(), causes.ErrorString());
+            }
+        }
     }
     THistoryText text = THistoryText::Parse(*bytes);
     if (text.Days().size() > THistoryStore::MaxDays)
-        return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile)};
-    return {text.Days(), QString()};
+        return {{}, QStringLiteral("%1 is too large to be a record").arg(historyFile), {}, {}};
+    return {text.Days(), QString(), causesBytes ? SumAllCauses(*causesBytes) : QMap<QString, qint64>(), causesFailure};
 }
 
 QString WriteMetricsTextfile(const QString& folder, const QByteArray& text)
@@ -118,14 +148,19 @@ bool TMetricsTextfile::Refresh(bool waiting, const QDate& today)
         return false;
     FWrite = std::async(std::launch::async, [folder = FFolder, history = FHistoryFile, waiting, today] {
         TMetricsFigures figures;
-        TRecordRead read = ReadRecord(history);
-        // An unreadable record writes nothing: counters that fell to 0 would read as a reset to the collector.
+        TRecordRead read = ReadRecord(history, true);
+        // An unreadable record writes nothing: counters that fell to 0 would read as a reset to the collector. The
+        // causes of one that cannot be read are left out (their series go stale) rather than every figure with them.
         if (!read.Failure.isEmpty())
             return read.Failure;
         figures.Days = std::move(read.Days);
+        figures.CauseWasted = std::move(read.CauseWasted);
         figures.Today = today;
         figures.Waiting = waiting;
-        return WriteMetricsTextfile(folder, MetricsText(figures));
+        const QString failure = WriteMetricsTextfile(folder, MetricsText(figures));
+        return failure.isEmpty() && !read.CausesFailure.isEmpty()
+            ? QStringLiteral("the causes are left out: %1").arg(read.CausesFailure)
+            : failure;
     });
     return true;
 }

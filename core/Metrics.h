@@ -36,12 +36,20 @@ QString EscapeLabelValue(const QString& value);
 
 // The days of the history file, read under the lock its writers take, so a save in progress is never read half-way.
 // A missing file is an empty record. Failure says why the file could not be read; the days are then empty.
+// With causes, causes.csv beside it is read under the same lock and summed by cause over all its days, so the days
+// and their causes are those of one save; a missing causes file has none. CausesFailure says why it could not be
+// read; the causes are then empty and the days are read all the same.
 struct TRecordRead
 {
     THistoryDays Days;
     QString Failure;
+    QMap<QString, qint64> CauseWasted;
+    QString CausesFailure;
 };
-TRecordRead ReadRecord(const QString& historyFile);
+TRecordRead ReadRecord(const QString& historyFile, bool withCauses = false);
+
+// The wasted seconds of a causes file's text by cause, over all its days; causes of no seconds left out.
+QMap<QString, qint64> SumAllCauses(const QByteArray& causesText);
 
 // Puts text in folder/quobble.prom by a temporary file in the same folder and a rename, so the collector never reads
 // half a file. The folder must exist: a mistyped one is said, not made. An empty text on success, else why not.
@@ -62,7 +70,8 @@ public:
     const QString& Folder() const { return FFolder; }
     // Starts a write with the given state; false when one is still under way.
     bool Refresh(bool waiting, const QDate& today);
-    // Waits for the write under way, if any; its failure, or an empty text.
+    // Waits for the write under way, if any; its failure, or an empty text. A causes file that could not be read
+    // leaves the causes out of a file written all the same, and says so here.
     QString Wait();
 
 private:

@@ -8,6 +8,9 @@
 // The settings file's section that holds every setting of the program.
 inline const QString SettingsSection = QStringLiteral("Settings");
 
+// Whether the window shows an icon in the desktop's tray: "1" or "0", off unless the person turned it on.
+inline const QString TrayIconKey = QStringLiteral("TrayIcon");
+
 // The alarm limit in percent until the person picks another.
 constexpr qint32 DefaultLimit = 50;
 

@@ -3,7 +3,8 @@
 # "quobble metrics" as a team's Prometheus reads it, with the real programs on loopback addresses only: the text
 # passes promtool; two machines' records (two data folders) go through two node exporters' textfile collectors (two
 # folders, two ports on 127.0.0.1), one Prometheus scrapes both, and a query through its HTTP API gives the sum of
-# both records' wasted seconds. The window keeps its textfile current when the settings name a folder, and says it is
+# both records' wasted seconds, and the causes' own family (a cause whose name needs escaping among them) sums apart.
+# The window keeps its textfile current when the settings name a folder, and says it is
 # no longer waiting when it closes.
 # usage: e2e_metrics.sh PATH/TO/quobble   (exits 77, "skipped", when a tool is missing)
 set -euo pipefail
@@ -25,6 +26,10 @@ mkdir -p "$work/a/Quobble" "$work/b/Quobble" "$work/textfile-a" "$work/textfile-
 printf 'date,wasted_seconds,total_seconds,clicks\n2026-01-05,600,3600,4\n%s,900,3600,7\n' "$today" \
     >"$work/a/Quobble/history.csv"
 printf 'date,wasted_seconds,total_seconds,clicks\n%s,1234,5000,2\n' "$today" >"$work/b/Quobble/history.csv"
+# Causes for a only, over two days; one names a Windows path with quotes, as a label value must escape it.
+printf 'date,cause,wasted_seconds\n2026-01-05,make,400\n%s,make,100\n%s,"C:\\say ""hi""",500\n' "$today" "$today" \
+    >"$work/a/Quobble/causes.csv"
+quoted_sample='quobble_cause_wasted_seconds_total{cause="C:\\say \"hi\""} 500'
 
 XDG_DATA_HOME=$work/a "$quobble" metrics >"$work/a.prom" || fail "quobble metrics ended with $?"
 promtool check metrics <"$work/a.prom" >"$work/promtool.log" 2>&1 ||
@@ -33,6 +38,12 @@ promtool check metrics <"$work/a.prom" >"$work/promtool.log" 2>&1 ||
 grep -qx 'quobble_wasted_seconds_total 1500' "$work/a.prom" || fail "the record reads: $(cat "$work/a.prom")"
 grep -qx 'quobble_share_today_ratio 0.25' "$work/a.prom" || fail "today's share reads: $(cat "$work/a.prom")"
 grep -qx 'quobble_waiting 0' "$work/a.prom" || fail "with no window: $(cat "$work/a.prom")"
+grep -qx 'quobble_cause_wasted_seconds_total{cause="make"} 500' "$work/a.prom" ||
+    fail "the causes read: $(cat "$work/a.prom")"
+grep -qxF "$quoted_sample" "$work/a.prom" || fail "the quoted cause reads: $(cat "$work/a.prom")"
+grep -q '^# TYPE quobble_cause_wasted_seconds_total counter$' "$work/a.prom" ||
+    fail "the causes' family is not declared: $(cat "$work/a.prom")"
+XDG_DATA_HOME=$work/b "$quobble" metrics | grep -q quobble_cause_ && fail "b has no causes, yet its text names some"
 echo "promtool check metrics: clean"
 
 XDG_DATA_HOME=$work/a "$quobble" metrics --textfile "$work/textfile-a" || fail "--textfile ended with $?"
@@ -87,6 +98,11 @@ print(r[0]["value"][1] if r else "none")'
 team_total_is() { [[ $(query 'sum(quobble_wasted_seconds_total)' 2>/dev/null) == "$1" ]]; }
 poll 60 team_total_is 2734 || fail "Prometheus sums to $(query 'sum(quobble_wasted_seconds_total)'), not 2734"
 echo "Prometheus: sum(quobble_wasted_seconds_total) = 2734 over two node exporters"
+causes_total_is() { [[ $(query 'sum(quobble_cause_wasted_seconds_total)' 2>/dev/null) == "$1" ]]; }
+poll 30 causes_total_is 1000 || fail "Prometheus sums the causes to $(query 'sum(quobble_cause_wasted_seconds_total)')"
+[[ $(query 'quobble_cause_wasted_seconds_total{cause="C:\\say \"hi\""}') == 500 ]] ||
+    fail "Prometheus has no series for the quoted cause"
+echo "Prometheus: the causes sum apart to 1000, the quoted one read back whole"
 
 # A record that grows is seen grown.
 printf 'date,wasted_seconds,total_seconds,clicks\n%s,1300,5000,2\n' "$today" >"$work/b/Quobble/history.csv"
@@ -100,12 +116,13 @@ start_xvfb
 mkdir -p "$XDG_CONFIG_HOME/Quobble" "$work/textfile-window"
 printf '[Settings]\nMetricsTextfileDir=%s\n' "$work/textfile-window" >"$XDG_CONFIG_HOME/Quobble/QOB.INI"
 mkdir -p "$XDG_DATA_HOME/Quobble"
-cp "$work/a/Quobble/history.csv" "$XDG_DATA_HOME/Quobble/history.csv"
+cp "$work/a/Quobble/history.csv" "$work/a/Quobble/causes.csv" "$XDG_DATA_HOME/Quobble/"
 "$quobble" >"$work/quobble.log" 2>&1 &
 quobble_pid=$!
 window_file=$work/textfile-window/quobble.prom
 poll 15 grep -qx 'quobble_wasted_seconds_total 1500' "$window_file" 2>/dev/null ||
     fail "the window wrote no textfile"
+grep -qxF "$quoted_sample" "$window_file" || fail "the window's textfile has no causes: $(cat "$window_file")"
 poll 15 "$quobble" status >/dev/null 2>&1 || fail "no window answers quobble status"
 "$quobble" toggle >/dev/null || fail "quobble toggle ended with $?"
 XDG_DATA_HOME=$XDG_DATA_HOME "$quobble" metrics | grep -qx 'quobble_waiting 1' ||

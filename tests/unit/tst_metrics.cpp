@@ -24,6 +24,8 @@ private slots:
     void labelValues();
     void recordReadUnderTheLock();
     void recordFailures();
+    void recordCauses();
+    void causesFailures();
     void textfileReplacedWhole();
     void textfileFolderMustExist();
     void windowTextfile();
@@ -186,6 +188,69 @@ void tst_Metrics::recordFailures()
     const TRecordRead tooLarge = ReadRecord(large);
     QVERIFY2(tooLarge.Failure.contains(QStringLiteral("too large")), qPrintable(tooLarge.Failure));
     QVERIFY(tooLarge.Days.isEmpty());
+}
+
+// The causes file beside the history, summed by cause over every day it holds; a quoted cause read back whole.
+void tst_Metrics::recordCauses()
+{
+    QTemporaryDir dir;
+    const QString history = dir.filePath(QStringLiteral("history.csv"));
+    writeBytes(history, HistoryHeader + "2026-12-16,5,10,1\n2026-12-17,13,60,2\n");
+    writeBytes(dir.filePath(QStringLiteral("causes.csv")),
+               "date,cause,wasted_seconds\n2026-12-16,make,5\n2026-12-17,make,6\n"
+               "2026-12-17,\"C:\\say \"\"hi\"\"\",7\n2026-12-17,cargo,0\n");
+    const TRecordRead read = ReadRecord(history, true);
+    QCOMPARE(read.Failure, QString());
+    QCOMPARE(read.CausesFailure, QString());
+    const QMap<QString, qint64> expected {{QStringLiteral("make"), 11}, {QStringLiteral("C:\\say \"hi\""), 7}};
+    QCOMPARE(read.CauseWasted, expected);
+    QCOMPARE(read.Days.size(), 2);
+    // Asked for the days alone, the causes are not read.
+    QVERIFY(ReadRecord(history).CauseWasted.isEmpty());
+
+    // The window's textfile carries them, escaped, and a text with them still adds up to the days' sum alone.
+    TMetricsTextfile textfile(dir.path(), history);
+    QVERIFY(textfile.Refresh(false, day("2026-12-17")));
+    QCOMPARE(textfile.Wait(), QString());
+    const QStringList lines = samples(readBytes(dir.filePath(MetricsTextfileName)));
+    QVERIFY2(lines.contains(QStringLiteral("quobble_cause_wasted_seconds_total{cause=\"make\"} 11")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(QStringLiteral("quobble_cause_wasted_seconds_total{cause=\"C:\\\\say \\\"hi\\\"\"} 7")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(QStringLiteral("quobble_wasted_seconds_total 18")));
+    QVERIFY(!lines.join(u'\n').contains(QStringLiteral("cargo")));
+}
+
+// No causes file: no causes and no failure. One that cannot be read is said, and the days are read all the same;
+// the window's textfile is then written without the causes.
+void tst_Metrics::causesFailures()
+{
+    QTemporaryDir dir;
+    const QString history = dir.filePath(QStringLiteral("history.csv"));
+    writeBytes(history, HistoryHeader + "2026-12-17,30,60,2\n");
+    const TRecordRead none = ReadRecord(history, true);
+    QCOMPARE(none.CausesFailure, QString());
+    QVERIFY(none.CauseWasted.isEmpty());
+
+    QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("causes.csv"))));
+    const TRecordRead unreadable = ReadRecord(history, true);
+    QVERIFY2(unreadable.CausesFailure.contains(QStringLiteral("causes.csv")), qPrintable(unreadable.CausesFailure));
+    QCOMPARE(unreadable.Failure, QString());
+    QCOMPARE(unreadable.Days.value(day("2026-12-17")), (TDayFigures {30, 60, 2}));
+
+    TMetricsTextfile textfile(dir.path(), history);
+    QVERIFY(textfile.Refresh(false, day("2026-12-17")));
+    QVERIFY(textfile.Wait().contains(QStringLiteral("causes.csv")));
+    const QByteArray written = readBytes(dir.filePath(MetricsTextfileName));
+    QVERIFY(written.contains("quobble_wasted_seconds_total 30\n"));
+    QVERIFY(!written.contains("quobble_cause_wasted_seconds_total"));
+
+    QVERIFY(QDir().rmdir(dir.filePath(QStringLiteral("causes.csv"))));
+    writeSparse(dir.filePath(QStringLiteral("causes.csv")), "date,cause,wasted_seconds\n",
+                THistoryStore::MaxCausesFileSize + 1);
+    const TRecordRead tooLarge = ReadRecord(history, true);
+    QVERIFY2(tooLarge.CausesFailure.contains(QStringLiteral("too large")), qPrintable(tooLarge.CausesFailure));
+    QVERIFY(tooLarge.CauseWasted.isEmpty());
 }
 
 // The collector may read at any moment: the old file stays whole for a reader that has it open, the new one takes
