@@ -74,6 +74,12 @@ check_causes() {
         fail "sleep has not its 11 s: $(cat "$causes")"
     awk -F, -v d="$today" '$1 == d && $2 == "second" && ($3 == 1 || $3 == 2) { found = 1 } END { exit !found }' \
         "$causes" || fail "second has not the 2 s it alone waited: $(cat "$causes")"
+    # The button, held for two seconds and then through "held-over", gives that wait its 3 s (2 when the wait began
+    # and ended within the same seconds' boundaries), and keeps at least one of the seconds it held alone.
+    awk -F, -v d="$today" '$1 == d && $2 == "held-over" && $3 >= 2 { found = 1 } END { exit !found }' "$causes" ||
+        fail "held-over has not its 3 s under the held button: $(cat "$causes")"
+    awk -F, -v d="$today" '$1 == d && $2 == "button" && $3 >= 1 { found = 1 } END { exit !found }' "$causes" ||
+        fail "the button has not the seconds it held alone: $(cat "$causes")"
     ! grep -q -e hunter2 -e "sleep [0-9]" "$causes" || fail "causes.csv holds arguments: $(cat "$causes")"
     quobble report --format json >"$work/report.json" || fail "quobble report ended with $?"
     /usr/bin/python3 - "$work/report.json" "$wasted_s" <<'PY' || fail "quobble report: $(cat "$work/report.json")"
@@ -228,6 +234,16 @@ poll 2 not_waiting || fail "the wait did not end: $(status_line)"
 type_line 'echo "after fg: $?"'
 poll 2 pane_shows 'after fg: 130' || fail_with_pane "Ctrl+C after fg did not end quobble wait with 130"
 echo "Ctrl+Z stops the count, fg starts it again"
+
+# --- The button held through a wait: the seconds both cover are the wait's, though the button came first ---
+
+window=$(xdotool search --sync --onlyvisible --name '^Quobble' | head -1)
+held_from=$(wasted)
+xdotool mousemove --window "$window" 83 70 mousedown 1
+poll 4 wasted_at_least $((held_from + 2)) || fail "holding the button adds nothing: $(status_line)"
+quobble wait --label held-over -- sleep 3 || fail "the wait under the held button ended with $?"
+xdotool mouseup 1
+echo "the button held through a 3 s wait: $(($(wasted) - held_from)) s wasted"
 
 # --- Read as a screen reader reads it: the window shows what quobble status says ---
 
