@@ -5,9 +5,12 @@
 #include "core/WaitingSession.h"
 #include "platform/ShiftState.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+class QMenu;
 
 class QAction;
 class QDialog;
@@ -50,6 +53,12 @@ public:
     // the program running; the menu's Exit and a termination signal still end it, saving as ever.
     void SetHideOnClose(bool hide) { FHideOnClose = hide; }
     bool HideOnClose() const { return FHideOnClose; }
+
+    // The main menu, for the items of the window's outputs (the notice, the tray).
+    QMenu* Menu() const;
+    // Puts an item into the main menu, owned by it, after the first of the items named that the menu holds (at its end
+    // when it holds none).
+    void InsertMenuItem(QAction* item, const QStringList& afterNames);
 
 public slots:
     // Shows what a tick counted.

@@ -191,3 +191,22 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+QMenu* TFormMain::Menu() const
+{
+    return ui->PopupMenu1;
+}
+
+void TFormMain::InsertMenuItem(QAction* item, const QStringList& afterNames)
+{
+    item->setParent(ui->PopupMenu1);
+    const QList<QAction*> items = ui->PopupMenu1->actions();
+    for (const QString& name : afterNames) {
+        const qsizetype at = items.indexOf(findChild<QAction*>(name));
+        if (at >= 0) {
+            ui->PopupMenu1->insertAction(items.value(at + 1), item);
+            return;
+        }
+    }
+    ui->PopupMenu1->addAction(item);
+}

@@ -34,18 +34,12 @@ public:
         FOn = ini.ReadBool(SettingsSection, NotifyAtLimitKey, true);
         FLastNotice = QDate::fromString(ini.ReadString(SettingsSection, LimitNoticeDateKey, QString()), Qt::ISODate);
 
-        // The menu's own item, found by its name as the others are; it goes with this object.
-        auto* menu = form.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
-        FItem = new QAction(QStringLiteral("&Notify at the Limit"), menu ? static_cast<QObject*>(menu) : this);
+        // The menu's own item, after "Show Hint"; it goes with this object.
+        FItem = new QAction(QStringLiteral("&Notify at the Limit"), this);
         FItem->setObjectName(QStringLiteral("NotifyAtLimit1"));
         FItem->setCheckable(true);
         FItem->setChecked(FOn);
-        if (menu) {
-            const QList<QAction*> items = menu->actions();
-            const auto* hint = form.findChild<QAction*>(QStringLiteral("ShowHint1"));
-            const qsizetype at = items.indexOf(hint);
-            menu->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr, FItem);
-        }
+        form.InsertMenuItem(FItem, {QStringLiteral("ShowHint1")});
         connect(FItem, &QAction::triggered, this, &TWindowNotice::NotifyAtLimit1Click);
         connect(&form.Session(), &TWaitingSession::Ticked, this, &TWindowNotice::FormMainTicked);
     }

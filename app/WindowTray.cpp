@@ -30,25 +30,18 @@ TWindowTray::TWindowTray(TFormMain& form, const QString& settingsFile, std::func
 {
     FWanted = TIniFile(FSettingsFile).ReadBool(SettingsSection, TrayIconKey, false);
 
-    FMenu = form.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
-    QObject* owner = FMenu ? static_cast<QObject*>(FMenu) : this;
-    FItem = new QAction(ItemText, owner);
+    FMenu = form.Menu();
+    FItem = new QAction(ItemText, this);
     FItem->setObjectName(QStringLiteral("ShowInTray1"));
     FItem->setCheckable(true);
-    FShowWindowItem = new QAction(QStringLiteral("Show the wi&ndow"), owner);
+    FShowWindowItem = new QAction(QStringLiteral("Show the wi&ndow"), this);
     FShowWindowItem->setObjectName(QStringLiteral("ShowWindow1"));
     FShowWindowItem->setVisible(false);
-    if (FMenu) {
-        // After the other settings of the window's outputs: "Notify at the Limit" where it is, else "Show Hint".
-        const QList<QAction*> items = FMenu->actions();
-        const auto* notice = form.findChild<QAction*>(QStringLiteral("NotifyAtLimit1"));
-        qsizetype at = items.indexOf(notice);
-        if (at < 0)
-            at = items.indexOf(form.findChild<QAction*>(QStringLiteral("ShowHint1")));
-        FMenu->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr, FItem);
-        FMenu->insertAction(FMenu->actions().value(0), FShowWindowItem);
-        connect(FMenu, &QMenu::aboutToShow, this, &TWindowTray::PopupMenu1AboutToShow);
-    }
+    // After the other settings of the window's outputs: "Notify at the Limit" where it is, else "Show Hint".
+    form.InsertMenuItem(FItem, {QStringLiteral("NotifyAtLimit1"), QStringLiteral("ShowHint1")});
+    FMenu->insertAction(FMenu->actions().value(0), FShowWindowItem);
+    FShowWindowItem->setParent(FMenu);
+    connect(FMenu, &QMenu::aboutToShow, this, &TWindowTray::PopupMenu1AboutToShow);
     connect(FItem, &QAction::triggered, this, &TWindowTray::ShowInTray1Click);
     connect(FShowWindowItem, &QAction::triggered, this, &TWindowTray::ShowWindow1Click);
 
@@ -112,10 +105,9 @@ void TWindowTray::setIconShown(bool shown)
         return;
     if (shown) {
         FIcon = std::make_unique<QSystemTrayIcon>(MainIcon());
-        FToolTip.clear();
+        FToolTipPercent = -1;
         setToolTip(FForm.Session().Percent());
-        if (FMenu)
-            FIcon->setContextMenu(FMenu);
+        FIcon->setContextMenu(FMenu);
         connect(FIcon.get(), &QSystemTrayIcon::activated, this, &TWindowTray::TrayIconActivated);
         FIcon->show();
         // The ticks and the window's showing and hiding matter only while the icon is there.
@@ -138,12 +130,11 @@ void TWindowTray::setIconShown(bool shown)
 
 void TWindowTray::setToolTip(int percent)
 {
-    // Once a second: the text is made, but the icon is told only when it changes.
-    QString text = TrayToolTip(percent);
-    if (text == FToolTip)
+    // Once a second: the icon is told only when the share changes.
+    if (percent == FToolTipPercent)
         return;
-    FToolTip = std::move(text);
-    FIcon->setToolTip(FToolTip);
+    FToolTipPercent = percent;
+    FIcon->setToolTip(TrayToolTip(percent));
 }
 
 void TWindowTray::SessionTicked(const TWaitingSnapshot& snapshot)

@@ -58,7 +58,7 @@ private:
     QAction* FShowWindowItem = nullptr;
     std::unique_ptr<QSystemTrayIcon> FIcon;
     bool FWanted = false; // the setting as stored
-    QString FToolTip;
+    int FToolTipPercent = -1; // the share the tooltip shows
 };
 
 // The tray's item and, where the settings ask for it and the desktop has a tray, its icon, while the object lives.
