@@ -54,27 +54,24 @@ grep -qx "LimitNoticeDate=$today" "$ini" || fail "the date of the notification i
 echo "one notification: $(dunstctl history | grep -oE "$summary" | head -1)"
 close_window
 
+# expect_no_new_notice WHAT: a window started now, past its first check, has added no notification to the one.
+expect_no_new_notice() {
+    launch
+    poll 15 total_at_least 8 || fail "the window counts no time"
+    (($(dunstctl history | grep -c '"Quobble: ' || true) == 1)) || fail "a notification $1: $(dunstctl history)"
+    close_window
+    echo "$1: none"
+}
+
 # Started again the same day: no second one, though the day is still past the limit.
-launch
-poll 15 total_at_least 8 || fail "the window counts no time"
-(($(notices) == 1)) || fail "a second notification the same day: $(dunstctl history)"
-close_window
-echo "started again the same day: none more"
+expect_no_new_notice "started again the same day"
 
 # Turned off: none, on a day that has had none yet.
 sed -i -e "s/^LimitNoticeDate=.*/LimitNoticeDate=2000-01-01/" "$ini"
 printf 'NotifyAtLimit=0\n' >>"$ini"
-launch
-poll 15 total_at_least 8 || fail "the window counts no time"
-(($(notices) == 1)) || fail "a notification with the setting off: $(dunstctl history)"
-close_window
-echo "the setting off: none"
+expect_no_new_notice "with the setting off"
 
 # Under half an hour counted: none, whatever the share.
 sed -i -e "s/^NotifyAtLimit=.*/NotifyAtLimit=1/" "$ini"
 printf 'date,wasted_seconds,total_seconds,clicks\n%s,1700,1790,3\n' "$today" >"$XDG_DATA_HOME/Quobble/history.csv"
-launch
-poll 15 total_at_least 8 || fail "the window counts no time"
-(($(dunstctl history | grep -c '"Quobble: ' || true) == 1)) || fail "a notification before half an hour: $(dunstctl history)"
-close_window
-echo "under half an hour counted: none"
+expect_no_new_notice "before half an hour counted"
