@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -25,10 +27,29 @@ QString FormatDuration(qint32 seconds)
 
 QString FormatHours(qint64 seconds)
 {
-    // Hours beyond an int: a record may hold up to MaxHistoryCount seconds.
-    const qint64 hours = seconds / 3600;
-    return (hours < 10 ? QStringLiteral("0") : QString()) + QString::number(hours) + QStringLiteral("h ")
-        + TwoDigits(int(seconds / 60 % 60)) + QStringLiteral("m ") + TwoDigits(int(seconds % 60)) + QStringLiteral("s");
+    // Written into one buffer: the window shows two of these every second, and the idle program should cost no more
+    // than a window that changes one text. Hours go beyond an int: a record may hold up to MaxHistoryCount seconds.
+    char text[48];
+    char* end = text;
+    if (seconds < 0)
+        *end++ = '-';
+    const quint64 magnitude = seconds < 0 ? 0 - quint64(seconds) : quint64(seconds);
+    const quint64 hours = magnitude / 3600;
+    if (hours < 10)
+        *end++ = '0';
+    end = std::to_chars(end, std::end(text), hours).ptr;
+    const auto twoDigits = [&end](quint64 n) {
+        *end++ = char('0' + n / 10);
+        *end++ = char('0' + n % 10);
+    };
+    *end++ = 'h';
+    *end++ = ' ';
+    twoDigits(magnitude / 60 % 60);
+    *end++ = 'm';
+    *end++ = ' ';
+    twoDigits(magnitude % 60);
+    *end++ = 's';
+    return QString::fromLatin1(text, end - text);
 }
 
 QString ShareText(qint64 wastedSeconds, qint64 totalSeconds, const QLocale& locale)

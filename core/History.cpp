@@ -70,7 +70,8 @@ QList<THistoryRecord::TDateCount> THistoryRecord::AddSeconds(const QDateTime& no
     // The seconds end at now, now - 1 s, now - 2 s ...; each belongs to the date it ends on, a second ending on the
     // stroke of midnight to the day before. Going back from now, each date takes the seconds that ended on it.
     QList<TDateCount> dates;
-    QDateTime lastEnd = now;
+    const QDateTime local = now.toLocalTime();
+    QDateTime lastEnd = local;
     for (qint64 left = seconds; left > 0;) {
         const QDate date = lastEnd.addMSecs(-1).date();
         const qint64 span = date.startOfDay().msecsTo(lastEnd);
@@ -84,7 +85,7 @@ QList<THistoryRecord::TDateCount> THistoryRecord::AddSeconds(const QDateTime& no
         lastEnd = lastEnd.addMSecs(-count * 1000);
     }
     // The seconds ending in (start of today, start of tomorrow] fall on today.
-    FDay = now.addMSecs(-1).date();
+    FDay = local.addMSecs(-1).date();
     FDayStartMs = FDay.startOfDay().toMSecsSinceEpoch();
     FDayEndMs = FDay.addDays(1).startOfDay().toMSecsSinceEpoch();
     return dates;
@@ -97,7 +98,7 @@ void THistoryRecord::AddWasted(const QDate& date)
 
 void THistoryRecord::AddClick(const QDateTime& now)
 {
-    ++FDays[now.date()].Clicks;
+    ++FDays[now.toLocalTime().date()].Clicks;
 }
 
 void TCountedDates::Add(qint64 lastEndMs, qint64 count, const QDate& date)

@@ -81,7 +81,9 @@ THistoryDays added(THistoryDays days, const THistoryDays& more)
 THistoryStore::THistoryStore(QString fileName, TWallClock now)
     : FFileName(fileName.isEmpty() ? DataFolderPath() + QStringLiteral("/history.csv") : std::move(fileName))
     , FCausesFileName(QFileInfo(FFileName).dir().filePath(QStringLiteral("causes.csv")))
-    , FNow(now ? std::move(now) : TWallClock(&QDateTime::currentDateTime))
+    // The instant alone, as the clock gives it: a local time would cost a calendar conversion each second, and the
+    // dates are taken in local time where they are named.
+    , FNow(now ? std::move(now) : TWallClock(&QDateTime::currentDateTimeUtc))
 { }
 
 THistoryStore::~THistoryStore()

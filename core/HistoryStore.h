@@ -42,7 +42,8 @@ public:
     // twenty years stay well below it.
     static constexpr qint64 MaxCausesFileSize = 64 * 1024 * 1024;
 
-    // The file is $XDG_DATA_HOME/Quobble/history.csv unless one is given; the wall clock names the dates.
+    // The file is $XDG_DATA_HOME/Quobble/history.csv unless one is given; the wall clock names the dates, in local
+    // time whatever time spec it gives its instants in.
     explicit THistoryStore(QString fileName = QString(), TWallClock now = {});
     // Waits for a save under way.
     ~THistoryStore();
@@ -85,7 +86,7 @@ public:
     // The lines of the file, as last read, that do not read as days; and why it could not be read, if it could not.
     qsizetype UnreadLines();
     QString ReadFailure();
-    QDate Today() const { return FNow().date(); }
+    QDate Today() const { return FNow().toLocalTime().date(); }
     // The days as an export writes them (THistoryText::ExportBytes).
     QByteArray Csv();
 

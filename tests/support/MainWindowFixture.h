@@ -36,8 +36,9 @@ public:
     // lives as long as the fixture.
     std::unique_ptr<TFormMain> NewForm()
     {
-        Sessions.push_back(std::make_unique<TWaitingSession>([this] { return Now; },
-                                                             [this] { return WallStart.addMSecs(Now - StartNow); }));
+        // The wall clock gives instants in UTC, as the system's does: the dates must come out local all the same.
+        Sessions.push_back(std::make_unique<TWaitingSession>(
+            [this] { return Now; }, [this] { return WallStart.addMSecs(Now - StartNow).toUTC(); }));
         return std::make_unique<TFormMain>(*Sessions.back());
     }
 
