@@ -5,7 +5,9 @@
 # (the window's first minute tells its total on the bus each second). With -t a second copy of the
 # program runs beside them on a session bus and settings of its own, with its tray icon (docked in icewm's tray, icewm
 # managing every window) and its metrics textfile on: "outputs", measured against the plain program and the floor.
-# Usage: bench/idle.sh [-b BUILD_DIR] [-t] [SECONDS]   (default 60; a few seconds do for a quick check)
+# Usage: bench/idle.sh [-b BUILD_DIR] [-t] [-r ROUNDS] [SECONDS]   (default 60; a few seconds do for a quick check)
+# With -r each round starts everything afresh (where each program's tick falls against the others' is chance, and
+# stays so for a run) and the medians of the rounds' ratios close the output.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/common.sh"
@@ -13,16 +15,38 @@ bench_private_bus "$@"
 
 build_arg=
 outputs=
-while getopts "b:th" option; do
+rounds=1
+while getopts "b:tr:h" option; do
     case $option in
         b) build_arg=$OPTARG ;;
         t) outputs=1 ;;
-        *) sed -n '2,5s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
+        r) rounds=$OPTARG ;;
+        *) sed -n '2,7s/^# //p' "${BASH_SOURCE[0]}"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ && $seconds -ge 1 ]] || { echo "SECONDS must be a positive whole number." >&2; exit 2; }
+[[ $rounds =~ ^[0-9]+$ && $rounds -ge 1 ]] || { echo "ROUNDS must be a positive whole number." >&2; exit 2; }
+
+if ((rounds > 1)); then
+    declare -a ratios=() outputs_ratios=()
+    for round in $(seq "$rounds"); do
+        echo "Round $round of $rounds"
+        # Each round on a session bus of its own, as the first.
+        table=$(BENCH_PRIVATE_BUS='' bash "${BASH_SOURCE[0]}" ${build_arg:+-b "$build_arg"} ${outputs:+-t} "$seconds") ||
+            { echo "Round $round failed." >&2; exit 1; }
+        echo "$table"
+        echo
+        ratios+=("$(sed -n 's/^Targets for quobble: CPU \([0-9.]*\) x the floor.*/\1/p' <<<"$table")")
+        [[ -z $outputs ]] ||
+            outputs_ratios+=("$(sed -n 's/^Target with the tray icon .*: CPU \([0-9.]*\) x quobble.*/\1/p' <<<"$table")")
+    done
+    echo "quobble / floor in the $rounds rounds: ${ratios[*]}; median $(printf '%s\n' "${ratios[@]}" | bench_median)"
+    [[ -z $outputs ]] || echo "outputs / quobble in the $rounds rounds: ${outputs_ratios[*]};" \
+        "median $(printf '%s\n' "${outputs_ratios[@]}" | bench_median)"
+    exit 0
+fi
 build=$(bench_build_dir "$build_arg")
 bench_require Xvfb:xvfb xdpyinfo:x11-utils xdotool:xdotool xclock:x11-apps
 [[ -z $outputs ]] || bench_require icewm:icewm xwininfo:x11-utils
