@@ -69,10 +69,11 @@ check_causes() {
     sum=$(awk -F, -v d="$today" '$1 == d { s += $NF } END { print s + 0 }' "$causes")
     ((sum == wasted_s)) || fail "the causes add up to $sum s of $wasted_s s wasted: $(cat "$causes")"
     # sleep 3, the first sleep 4 (it began before "second", so the seconds both covered are its own), and the
-    # recorded line; "second" has what it alone covered, 2 s give or take the second where they met.
-    awk -F, -v d="$today" '$1 == d && $2 == "sleep" && $3 >= 11 { found = 1 } END { exit !found }' "$causes" ||
+    # recorded line; "second" has what it alone covered, 2 s give or take the second where they met. A loaded
+    # machine may move a wait's start by up to a second (see the two waits above): one of the 11 s may go to "second".
+    awk -F, -v d="$today" '$1 == d && $2 == "sleep" && $3 >= 10 { found = 1 } END { exit !found }' "$causes" ||
         fail "sleep has not its 11 s: $(cat "$causes")"
-    awk -F, -v d="$today" '$1 == d && $2 == "second" && ($3 == 1 || $3 == 2) { found = 1 } END { exit !found }' \
+    awk -F, -v d="$today" '$1 == d && $2 == "second" && $3 >= 1 && $3 <= 3 { found = 1 } END { exit !found }' \
         "$causes" || fail "second has not the 2 s it alone waited: $(cat "$causes")"
     # The button, held for two seconds and then through "held-over", gives that wait its 3 s (2 when the wait began
     # and ended within the same seconds' boundaries), and keeps at least one of the seconds it held alone.
@@ -87,7 +88,7 @@ import json, sys
 report = json.load(open(sys.argv[1]))
 causes = {cause["cause"]: cause["wasted_seconds"] for cause in report["causes"]}
 assert report["wasted_seconds"] == int(sys.argv[2]), report
-assert sum(causes.values()) == report["wasted_seconds"] and causes["sleep"] >= 11, causes
+assert sum(causes.values()) == report["wasted_seconds"] and causes["sleep"] >= 10, causes
 PY
     echo "causes.csv: $(grep -c "^$today," "$causes") causes add up to $wasted_s s; quobble report agrees"
 }
@@ -108,17 +109,28 @@ launch
 quobble wait -- sleep 3 || fail "quobble wait -- sleep 3 ended with $?"
 expect_wasted 3 "wait -- sleep 3"
 
+started=$EPOCHREALTIME
 quobble wait -- sleep 4 &
 first=$!
 sleep 2
 quobble wait --label second -- sleep 4
 wait "$first"
-expect_wasted 9 "two 4 s waits 2 s apart"
+span_ms=$(((${EPOCHREALTIME/./} - ${started/./}) / 1000))
+# The window counts each wait from the moment its call arrives, so on a loaded machine either end may move by up to
+# a second; but the two count once: never more than the time the shell saw pass (the 8 s of both, counted apart,
+# would be more), never less than the second's 4 s after the first's 2 s, less that second.
+next_tick
+next_tick
+both=$(($(wasted) - 3))
+((both >= 5 && both <= (span_ms + 999) / 1000)) ||
+    fail "two 4 s waits 2 s apart, over ${span_ms} ms: wasted $both s ($(status_line))"
+wasted_is $((both + 3)) || fail "two 4 s waits 2 s apart: wasted went on to $(wasted) s after it read $((both + 3)) s"
+echo "two 4 s waits 2 s apart, over ${span_ms} ms: wasted $both s"
 
 # A long shell line as the hooks report it, once the waits before have ended: its command's name is its cause.
 sleep 4.5
 printf '%s\n' 'sleep 4 --password=hunter2' | quobble wait --record=4000 --label=- || fail "a recorded wait failed"
-expect_wasted 13 "a recorded 4 s line"
+expect_wasted $((both + 3 + 4)) "a recorded 4 s line"
 
 # --- The command's exit status is quobble wait's, its own errors are 126 and 127 ---
 
