@@ -43,7 +43,7 @@ public:
     static constexpr qint64 MaxCausesFileSize = 64 * 1024 * 1024;
 
     // The file is $XDG_DATA_HOME/Quobble/history.csv unless one is given; the wall clock names the dates, in local
-    // time whatever time spec it gives its instants in.
+    // time whether it gives its instants in UTC or local time.
     explicit THistoryStore(QString fileName = QString(), TWallClock now = {});
     // Waits for a save under way.
     ~THistoryStore();
