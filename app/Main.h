@@ -10,10 +10,9 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
-
 class QAction;
 class QDialog;
+class QMenu;
 class TButtonHold;
 class THistoryDialog;
 
